@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+// "Anim.idx" is a flat array of 12-byte entries with no header, addressed in
+// blocks of 175 consecutive entries. Block number N starts at entry
+// (N - 400) * 175 + 35000, so number 200 is the start of the file.
+
+inline constexpr std::int64_t EntrySize = 12;
+inline constexpr std::int64_t BlockEntries = 175;
+inline constexpr std::int64_t BlockSize = EntrySize * BlockEntries;
+
+/// The first field of an empty entry (bytes FF FF FF FF).
+inline constexpr std::int32_t EmptyMark = -1;
+
+inline constexpr std::int32_t BaseNumber = 400;
+inline constexpr std::int64_t BaseEntry = 35000;
+
+/// The lowest number whose block lies inside the file.
+inline constexpr std::int32_t FirstNumber =
+    static_cast<std::int32_t>(BaseNumber - BaseEntry / BlockEntries);
+
+/// Byte offset of block `number`; negative below FirstNumber. Computed in
+/// 64 bits so that no number wraps onto another's block.
+constexpr std::int64_t BlockOffset(std::int32_t number)
+{
+    const std::int64_t entry = (std::int64_t{number} - BaseNumber) * BlockEntries + BaseEntry;
+    return entry * EntrySize;
+}
+
+/// The highest number whose whole block fits in a file of `fileSize` bytes;
+/// below FirstNumber when the file holds no whole block.
+constexpr std::int64_t LastNumber(std::int64_t fileSize)
+{
+    return (fileSize - BlockSize - BlockOffset(0)) / BlockSize;
+}
+
+/// Whether the whole block of `number` lies inside a file of `fileSize` bytes.
+constexpr bool NumberInFile(std::int32_t number, std::int64_t fileSize)
+{
+    return number >= FirstNumber && BlockOffset(number) + BlockSize <= fileSize;
+}
+
+/// The first field of an entry: a signed little-endian 32-bit integer.
+constexpr std::int32_t FirstField(const unsigned char* entry)
+{
+    const std::uint32_t bits = std::uint32_t{entry[0]} | std::uint32_t{entry[1]} << 8 |
+                               std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[3]} << 24;
+    return static_cast<std::int32_t>(bits);
+}

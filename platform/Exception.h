@@ -1,0 +1,45 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+/// Base of the program's errors. Carries the message text (UTF-8) exactly as
+/// the user is to read it.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message);
+
+    const std::string& Message() const noexcept { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+/// A file could not be opened: "Cannot open file <name>".
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+/// A text is not a number: "'<text>' is not a valid integer value".
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+/// A read failed or came short: "Stream read error".
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+/// A write, flush or close after writing failed: "Stream write error".
+class EWriteError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+/// The text an error box shows for an error: its message, with a closing "."
+/// when the last character's code lies above that of "." (a letter or digit).
+std::string ErrorBoxText(const Exception& error);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/SystemFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+/// An existing file opened for reading and writing and held exclusively:
+/// while it is open, no other open of the file by this program, or by a tool
+/// that respects file locks, succeeds. Reads and writes move all the bytes
+/// asked for or raise. Positions are 64-bit on every build.
+class TFileStream {
+public:
+    /// Opens `fileName`, never creating it.
+    /// @throws EFOpenError "Cannot open file <fileName>" when the file is
+    ///         missing, not a regular file, read-only, held by another or
+    ///         not accessible.
+    explicit TFileStream(const std::string& fileName);
+
+    /// Closes the file if Close has not, ignoring a failure: nothing can be
+    /// reported on the way out of a failed run.
+    ~TFileStream();
+
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    /// The file's length in bytes. @throws EReadError
+    std::int64_t Size() const;
+
+    /// Sets the position, counted from the start of the file.
+    void Seek(std::int64_t offset) { position_ = offset; }
+    std::int64_t Position() const { return position_; }
+
+    /// Reads exactly `count` bytes at the position and moves past them.
+    /// @throws EReadError "Stream read error" on a failure or a short read.
+    void ReadBuffer(void* buffer, std::size_t count);
+
+    /// Writes exactly `count` bytes at the position and moves past them.
+    /// @throws EWriteError "Stream write error"
+    void WriteBuffer(const void* buffer, std::size_t count);
+
+    /// Pushes written bytes to stable storage. @throws EWriteError
+    void Flush();
+
+    /// Closes the file and releases it. @throws EWriteError when the system
+    /// reports a failure; the file is released all the same.
+    void Close();
+
+private:
+    sysfile::Handle handle_ = -1;
+    bool open_ = false;
+    std::int64_t position_ = 0;
+};

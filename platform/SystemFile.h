@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+/// The operating system's file calls, one thin function each. Every function
+/// reports failure as a std::error_code and raises nothing; the file stream
+/// above turns failures into the program's errors. One implementation per
+/// system sits beside this header.
+namespace sysfile {
+
+/// A file descriptor on POSIX, a HANDLE on Windows.
+using Handle = std::intptr_t;
+
+/// Opens an existing regular file for reading and writing and takes it for
+/// this process alone until Close. Never creates a file. Refuses a file that
+/// has no write permission even where the caller could override it.
+std::error_code OpenExclusive(const std::string& name, Handle& handle);
+
+/// The file's length in bytes.
+std::error_code Size(Handle handle, std::int64_t& size);
+
+/// Reads up to `count` bytes at `offset`, retrying interrupted and partial
+/// transfers; `done` is less than `count` only at the end of the file.
+std::error_code ReadAt(Handle handle, std::int64_t offset, void* buffer, std::size_t count,
+                       std::size_t& done);
+
+/// Writes `count` bytes at `offset`, retrying interrupted and partial
+/// transfers; `done` tells how far it got before a failure.
+std::error_code WriteAt(Handle handle, std::int64_t offset, const void* buffer,
+                        std::size_t count, std::size_t& done);
+
+/// Pushes what was written down to stable storage.
+std::error_code Sync(Handle handle);
+
+/// Releases the file and the exclusive hold on it. The handle is gone
+/// afterwards whatever the result.
+std::error_code Close(Handle handle);
+
+} // namespace sysfile

@@ -1,0 +1,181 @@
+// POSIX implementation of the system file calls.
+
+#include "platform/SystemFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(sizeof(off_t) == 8, "build with 64-bit file offsets (_FILE_OFFSET_BITS=64)");
+
+namespace sysfile {
+namespace {
+
+std::error_code LastError()
+{
+    return {errno, std::generic_category()};
+}
+
+template <class Call>
+auto RetryAfterSignal(Call call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+bool EqualIgnoringAsciiCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b) {
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b)))
+            return false;
+    }
+    return *a == *b;
+}
+
+// Names in the working directory are compared with their letter case, unlike
+// on the systems the file format comes from. When the exact name is absent,
+// one entry that differs only in ASCII letter case stands for it; several
+// such entries are ambiguous and none is chosen.
+std::error_code FindIgnoringCase(const std::string& name, std::string& found)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
+    if (!dir)
+        return LastError();
+    int matches = 0;
+    while (const dirent* entry = readdir(dir.get())) {
+        if (EqualIgnoringAsciiCase(entry->d_name, name.c_str())) {
+            found = entry->d_name;
+            ++matches;
+        }
+    }
+    if (matches != 1)
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    return {};
+}
+
+std::error_code OpenByName(const char* name, int& fd)
+{
+    // O_NONBLOCK keeps a FIFO or device of that name from stalling the open;
+    // it is refused below as soon as it is seen not to be a regular file.
+    fd = RetryAfterSignal([&] { return open(name, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+    return fd == -1 ? LastError() : std::error_code{};
+}
+
+std::error_code CheckAndLock(int fd)
+{
+    struct stat info {};
+    if (fstat(fd, &info) == -1)
+        return LastError();
+    if (!S_ISREG(info.st_mode))
+        return std::make_error_code(std::errc::invalid_argument);
+    // Root opens a file without write permission all the same; such a file is
+    // meant to be left alone, so it is refused for everyone.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return std::make_error_code(std::errc::permission_denied);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
+        return LastError();
+    // flock, not fcntl: an fcntl lock belongs to the process and is dropped
+    // when any descriptor of the file is closed, a flock lock belongs to this
+    // open file alone and lasts until it is closed. Both are advisory: they
+    // keep out this program and every tool that asks (flock(1)), not a
+    // program that writes without asking.
+    if (RetryAfterSignal([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == -1)
+        return LastError();
+    return {};
+}
+
+} // namespace
+
+std::error_code OpenExclusive(const std::string& name, Handle& handle)
+{
+    int fd = -1;
+    std::error_code error = OpenByName(name.c_str(), fd);
+    if (error == std::errc::no_such_file_or_directory) {
+        std::string variant;
+        if (!FindIgnoringCase(name, variant))
+            error = OpenByName(variant.c_str(), fd);
+    }
+    if (error)
+        return error;
+    if (const auto refused = CheckAndLock(fd)) {
+        close(fd);
+        return refused;
+    }
+    handle = fd;
+    return {};
+}
+
+std::error_code Size(Handle handle, std::int64_t& size)
+{
+    struct stat info {};
+    if (fstat(static_cast<int>(handle), &info) == -1)
+        return LastError();
+    size = info.st_size;
+    return {};
+}
+
+std::error_code ReadAt(Handle handle, std::int64_t offset, void* buffer, std::size_t count,
+                       std::size_t& done)
+{
+    auto* bytes = static_cast<char*>(buffer);
+    done = 0;
+    while (done < count) {
+        const ssize_t moved = RetryAfterSignal([&] {
+            return pread(static_cast<int>(handle), bytes + done, count - done,
+                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        });
+        if (moved == -1)
+            return LastError();
+        if (moved == 0)
+            break;
+        done += static_cast<std::size_t>(moved);
+    }
+    return {};
+}
+
+std::error_code WriteAt(Handle handle, std::int64_t offset, const void* buffer,
+                        std::size_t count, std::size_t& done)
+{
+    const auto* bytes = static_cast<const char*>(buffer);
+    done = 0;
+    while (done < count) {
+        const ssize_t moved = RetryAfterSignal([&] {
+            return pwrite(static_cast<int>(handle), bytes + done, count - done,
+                          static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        });
+        if (moved == -1)
+            return LastError();
+        // A regular file never takes nothing without saying why; stop rather
+        // than spin.
+        if (moved == 0)
+            return std::make_error_code(std::errc::io_error);
+        done += static_cast<std::size_t>(moved);
+    }
+    return {};
+}
+
+std::error_code Sync(Handle handle)
+{
+    return RetryAfterSignal([&] { return fsync(static_cast<int>(handle)); }) == -1
+        ? LastError()
+        : std::error_code{};
+}
+
+std::error_code Close(Handle handle)
+{
+    // Never retried: on Linux the descriptor is released even when close
+    // reports EINTR, and a second close could hit a descriptor reused since.
+    return close(static_cast<int>(handle)) == -1 ? LastError() : std::error_code{};
+}
+
+} // namespace sysfile

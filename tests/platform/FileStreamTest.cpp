@@ -1,0 +1,155 @@
+#include "platform/Exception.h"
+#include "platform/FileStream.h"
+#include "tests/support/IndexFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileStreamTest : public ::testing::Test {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_F(FileStreamTest, ReadsAndWritesAtThePositionWithoutChangingTheLength)
+{
+    WriteFile("Anim.idx", Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    {
+        TFileStream stream("Anim.idx");
+        EXPECT_EQ(stream.Size(), 10);
+        unsigned char read[3] = {};
+        stream.Seek(2);
+        stream.ReadBuffer(read, 3);
+        EXPECT_EQ(stream.Position(), 5);
+        EXPECT_EQ(Bytes(read, read + 3), (Bytes{2, 3, 4}));
+        stream.Seek(6);
+        stream.WriteBuffer(read, 3);
+        stream.Flush();
+        stream.Close();
+    }
+    EXPECT_EQ(ReadFile("Anim.idx"), (Bytes{0, 1, 2, 3, 4, 5, 2, 3, 4, 9}));
+}
+
+TEST_F(FileStreamTest, AShortReadIsAnErrorNotAPartialResult)
+{
+    WriteFile("Anim.idx", Bytes(10, 0xFF));
+    TFileStream stream("Anim.idx");
+    unsigned char buffer[12];
+    stream.Seek(0);
+    try {
+        stream.ReadBuffer(buffer, sizeof buffer);
+        FAIL() << "a 10-byte file gave 12 bytes";
+    } catch (const EReadError& error) {
+        EXPECT_EQ(error.Message(), "Stream read error");
+    }
+}
+
+TEST_F(FileStreamTest, PositionsBeyondFourGibibytes)
+{
+    constexpr std::int64_t far = (std::int64_t{5} << 30) + 3;
+    WriteFile("Anim.idx", {});
+    fs::resize_file("Anim.idx", static_cast<std::uintmax_t>(far + 4));
+    const unsigned char mark[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    {
+        TFileStream stream("Anim.idx");
+        EXPECT_EQ(stream.Size(), far + 4);
+        stream.Seek(far);
+        stream.WriteBuffer(mark, 4);
+        unsigned char back[4] = {};
+        stream.Seek(far);
+        stream.ReadBuffer(back, 4);
+        EXPECT_EQ(Bytes(back, back + 4), Bytes(mark, mark + 4));
+        unsigned char low[4] = {};
+        stream.Seek(far - (std::int64_t{1} << 32));
+        stream.ReadBuffer(low, 4);
+        EXPECT_EQ(Bytes(low, low + 4), Bytes(4, 0)) << "the offset wrapped at 32 bits";
+    }
+    EXPECT_EQ(fs::file_size("Anim.idx"), static_cast<std::uintmax_t>(far + 4));
+}
+
+TEST_F(FileStreamTest, HoldsTheFileAgainstOtherOpensUntilClosed)
+{
+    WriteFile("Anim.idx", Bytes(12, 0));
+    {
+        TFileStream stream("Anim.idx");
+        EXPECT_THROW(TFileStream second("Anim.idx"), EFOpenError);
+        EXPECT_FALSE(OtherProcessCanLock("Anim.idx"));
+        stream.Close();
+        EXPECT_TRUE(OtherProcessCanLock("Anim.idx"));
+    }
+    { TFileStream reopened("Anim.idx"); }
+    EXPECT_TRUE(OtherProcessCanLock("Anim.idx")) << "the destructor left the file held";
+}
+
+TEST_F(FileStreamTest, OpensTheOneNameThatDiffersOnlyInLetterCase)
+{
+    WriteFile("ANIM.idx", Bytes{7});
+    TFileStream stream("Anim.idx");
+    unsigned char byte = 0;
+    stream.ReadBuffer(&byte, 1);
+    EXPECT_EQ(byte, 7);
+}
+
+TEST_F(FileStreamTest, NeverCreatesTheFile)
+{
+    EXPECT_THROW(TFileStream("Anim.idx"), EFOpenError);
+    EXPECT_FALSE(fs::exists("Anim.idx"));
+}
+
+struct Unopenable {
+    const char* name;
+    void (*make)();
+    bool heldByOtherProcess = false;
+};
+
+// Names the row in test output instead of dumping its bytes.
+void PrintTo(const Unopenable& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FileStreamOpenErrorTest : public ::testing::TestWithParam<Unopenable> {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_P(FileStreamOpenErrorTest, RaisesCannotOpenFileWithTheGivenName)
+{
+    GetParam().make();
+    try {
+        const std::optional<LockHolder> holder =
+            GetParam().heldByOtherProcess ? std::optional<LockHolder>(std::in_place, "Anim.idx") : std::nullopt;
+        TFileStream stream("Anim.idx");
+        FAIL() << "opened";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(error.Message(), "Cannot open file Anim.idx");
+    }
+}
+
+const Unopenable UnopenableFiles[] = {
+    {"Missing", [] {}},
+    {"Directory", [] { fs::create_directory("Anim.idx"); }},
+    {"Fifo", [] { ASSERT_EQ(mkfifo("Anim.idx", 0644), 0); }},
+    {"NoWritePermission",
+     [] {
+         WriteFile("Anim.idx", Bytes(2100, 0xFF));
+         fs::permissions("Anim.idx", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     }},
+    {"TwoCaseVariantsAndNoExactName",
+     [] {
+         WriteFile("anim.idx", Bytes(2100, 0xFF));
+         WriteFile("ANIM.IDX", Bytes(2100, 0xFF));
+     }},
+    {"HeldByAnotherProcess", [] { WriteFile("Anim.idx", Bytes(2100, 0xFF)); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, FileStreamOpenErrorTest, ::testing::ValuesIn(UnopenableFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

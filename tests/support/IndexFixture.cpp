@@ -1,0 +1,132 @@
+#include "tests/support/IndexFixture.h"
+
+#include "index/BlockLayout.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+WorkingFolder::WorkingFolder() : previous_(fs::current_path())
+{
+    std::string pattern = (fs::temp_directory_path() / "index-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+    fs::current_path(path_);
+}
+
+WorkingFolder::~WorkingFolder()
+{
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+Bytes EmptyIndex(int blocks)
+{
+    Bytes file(static_cast<std::size_t>(blocks * BlockSize));
+    for (std::size_t entry = 0; entry * EntrySize < file.size(); ++entry) {
+        unsigned char* at = &file[entry * EntrySize];
+        for (int i = 0; i < 4; ++i)
+            at[i] = 0xFF;
+        for (int i = 4; i < EntrySize; ++i)
+            at[i] = static_cast<unsigned char>(entry * 7 + static_cast<std::size_t>(i) + 1) | 0x01;
+    }
+    return file;
+}
+
+void SetFirstField(Bytes& file, std::int32_t number, int entry, std::int32_t value)
+{
+    const auto at = static_cast<std::size_t>(BlockOffset(number) + entry * EntrySize);
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        file.at(at + static_cast<std::size_t>(i)) = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+Bytes BlockBytes(const Bytes& file, std::int32_t number)
+{
+    const auto begin = file.begin() + BlockOffset(number);
+    return Bytes(begin, begin + BlockSize);
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+Bytes ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool OtherProcessCanLock(const fs::path& path)
+{
+    const std::string command = "flock -n '" + path.string() + "' true";
+    const int status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+LockHolder::LockHolder(const fs::path& path)
+{
+    int toChild[2];
+    int fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+        throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[1]);
+        close(fromChild[0]);
+        execlp("flock", "flock", "-n", path.c_str(), "sh", "-c", "echo held; read _", nullptr);
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    release_ = toChild[1];
+    char answer[5] = {};
+    const bool held = read(fromChild[0], answer, 4) == 4 && std::string(answer) == "held";
+    close(fromChild[0]);
+    if (!held) {
+        Release();
+        throw std::runtime_error("the second process could not take the lock");
+    }
+}
+
+LockHolder::~LockHolder()
+{
+    Release();
+}
+
+void LockHolder::Release()
+{
+    if (release_ != -1)
+        close(release_);
+    release_ = -1;
+    if (pid_ > 0)
+        waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+MessageRecorder::MessageRecorder()
+    : previous_(SetMessagePresenter([this](const std::string& text) {
+          texts.push_back(text);
+          if (onShow)
+              onShow(text);
+      }))
+{
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessagePresenter(previous_);
+}

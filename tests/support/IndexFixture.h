@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ShowMessage.h"
+
+using Bytes = std::vector<unsigned char>;
+
+/// A fresh temporary folder that is the working directory while it lives.
+class WorkingFolder {
+public:
+    WorkingFolder();
+    ~WorkingFolder();
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+/// An index file of `blocks` whole blocks (numbers 200 on) with every entry
+/// empty; bytes 4-11 of each entry are non-zero and differ from entry to
+/// entry, so a copy that drops or shifts them shows.
+Bytes EmptyIndex(int blocks);
+
+/// Sets the first field of entry `entry` of block `number`.
+void SetFirstField(Bytes& file, std::int32_t number, int entry, std::int32_t value);
+
+/// The 2100 bytes of block `number`.
+Bytes BlockBytes(const Bytes& file, std::int32_t number);
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+Bytes ReadFile(const std::filesystem::path& path);
+
+/// Whether another process can take the file right now: runs
+/// `flock -n <path> true` as a child process.
+bool OtherProcessCanLock(const std::filesystem::path& path);
+
+/// A second process that holds the file's lock (flock(1)) from construction
+/// until destruction.
+class LockHolder {
+public:
+    explicit LockHolder(const std::filesystem::path& path);
+    ~LockHolder();
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+    void Release();
+
+    int pid_ = -1;
+    int release_ = -1; // closing it lets the child end
+};
+
+/// Records every text shown with ShowMessage while it lives, running
+/// `onShow` (if set) while the message is "up".
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    std::vector<std::string> texts;
+    std::function<void(const std::string&)> onShow;
+
+private:
+    MessagePresenter previous_;
+};
