@@ -1,0 +1,313 @@
+#include "index/BlockLayout.h"
+#include "tests/support/IndexFixture.h"
+#include "window/Application.h"
+#include "window/ApplicationTitle.h"
+#include "window/Unit1.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+struct SeenMessage {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    bool okIsDefault = false;
+    bool okIsEscape = false;
+    QPoint centreOffset;  // from the centre of the screen
+    bool fitsScreen = false;
+};
+
+// Waits from the event loop for the next modal message, reads what it shows
+// and closes it with `closeKey`, as a user would.
+class ModalWatcher {
+public:
+    explicit ModalWatcher(Qt::Key closeKey) : closeKey_(closeKey)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(20);
+    }
+
+    std::optional<SeenMessage> seen;
+
+private:
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer_.stop();
+        SeenMessage message;
+        message.title = box->windowTitle();
+        // Less the invisible break opportunities in long runs.
+        message.text = box->text().remove(QChar(0x200B));
+        message.icon = box->icon();
+        message.buttons = static_cast<int>(box->buttons().size());
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        message.okIsDefault = ok && box->defaultButton() == ok;
+        message.okIsEscape = ok && box->escapeButton() == ok;
+        message.centreOffset = box->geometry().center() - box->screen()->availableGeometry().center();
+        message.fitsScreen = box->screen()->availableGeometry().contains(box->geometry());
+        seen = message;
+        QTest::keyClick(box, closeKey_);
+    }
+
+    Qt::Key closeKey_;
+    QTimer timer_;
+};
+
+// Blocks 200 to 204 of which 201 alone is in use.
+Bytes FixtureIndex()
+{
+    Bytes file = EmptyIndex(5);
+    SetFirstField(file, 201, 3, 17);
+    return file;
+}
+
+} // namespace
+
+class Unit1Test : public QObject {
+    Q_OBJECT
+
+private:
+    QString Title() const { return static_cast<TApplication*>(qApp)->Title(); }
+
+    // Presses `key` on the focused control and returns the message it brought up.
+    std::optional<SeenMessage> Press(QWidget* target, Qt::Key key, Qt::Key closeKey = Qt::Key_Return)
+    {
+        ModalWatcher watcher(closeKey);
+        QTest::keyClick(target, key);
+        // The command runs inside the key press; by the time it returns the
+        // message has been shown and closed.
+        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000))
+            return std::nullopt;
+        return watcher.seen;
+    }
+
+    std::optional<WorkingFolder> folder;
+    std::optional<TForm1> form;
+
+private slots:
+    void init()
+    {
+        folder.emplace();
+        WriteFile("Anim.idx", FixtureIndex());
+        form.emplace();
+        Form1 = &*form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(&*form));
+    }
+
+    void cleanup()
+    {
+        Form1 = nullptr;
+        form.reset();
+        folder.reset();
+    }
+
+    void windowIsPlacedSizedAndFixed()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Brennvik"));
+        QCOMPARE(form->pos(), QPoint(243, 192));
+        QCOMPARE(form->size(), QSize(183, 103));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(form->backgroundRole(), QPalette::Button);
+        QVERIFY(!form->windowIcon().isNull());
+    }
+
+    void controlsStandWhereDrawnAndTheirTextsFit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Label1") << "Label1" << QRect(8, 10, 89, 13) << "Исходный номер:";
+        QTest::newRow("Label2") << "Label2" << QRect(8, 40, 72, 13) << "Новый номер:";
+        QTest::newRow("SEdit") << "SEdit" << QRect(104, 8, 73, 21) << "0";
+        QTest::newRow("DEdit") << "DEdit" << QRect(104, 40, 73, 21) << "0";
+        QTest::newRow("Button2") << "Button2" << QRect(16, 64, 153, 33) << "Жги!";
+    }
+
+    void controlsStandWhereDrawnAndTheirTextsFit()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        auto* control = form->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), geometry);
+        QString shown;
+        if (auto* label = qobject_cast<QLabel*>(control))
+            shown = label->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(control))
+            shown = edit->text();
+        else if (auto* button = qobject_cast<QPushButton*>(control))
+            shown = button->text();
+        QCOMPARE(shown, text);
+        const QFontMetrics metrics(control->font());
+        QVERIFY2(metrics.horizontalAdvance(text) <= geometry.width(), "the text is clipped");
+        QVERIFY2(metrics.height() <= geometry.height() + 2, "the text is too tall for its control");
+    }
+
+    void labelsNameTheirFields()
+    {
+        QCOMPARE(form->Label1->buddy(), form->SEdit);
+        QCOMPARE(form->Label2->buddy(), form->DEdit);
+    }
+
+    void focusStartsOnTheButtonAndTabCycles()
+    {
+        QCOMPARE(QApplication::focusWidget(), form->Button2);
+        QWidget* const expected[] = {form->SEdit, form->DEdit, form->Button2};
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void fieldsTakeAnyTextOfAnyLength()
+    {
+        const QString longText(100000, QLatin1Char('7'));
+        QTest::keyClicks(form->SEdit, QStringLiteral("x$ -"));
+        QCOMPARE(form->SEdit->text(), QStringLiteral("0x$ -"));
+        form->DEdit->setText(longText);
+        QCOMPARE(form->DEdit->text(), longText);
+    }
+
+    void keysOnTheButtonRunTheCommand_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void keysOnTheButtonRunTheCommand()
+    {
+        QFETCH(int, key);
+        // The initial zeros lie outside the file: refused, nothing written.
+        auto seen = Press(form->Button2, Qt::Key(key));
+        QVERIFY(seen);
+        QCOMPARE(seen->text, QStringLiteral("Исходный номер вне файла! Допустимы номера от 200 до 204."));
+        QCOMPARE(ReadFile("Anim.idx"), FixtureIndex());
+
+        form->SEdit->setText(QStringLiteral("201"));
+        form->DEdit->setText(QStringLiteral("$CB"));
+        seen = Press(form->Button2, Qt::Key(key));
+        QVERIFY(seen);
+        QCOMPARE(seen->text, QStringLiteral("Усё!"));
+        const Bytes file = ReadFile("Anim.idx");
+        QVERIFY(BlockBytes(file, 203) == BlockBytes(FixtureIndex(), 201));
+        QCOMPARE(form->SEdit->text(), QStringLiteral("201"));
+        QCOMPARE(form->DEdit->text(), QStringLiteral("$CB"));
+    }
+
+    void messageWindowLooksAsAMessageShould_data()
+    {
+        QTest::addColumn<int>("closeKey");
+        QTest::newRow("closed with Enter") << int(Qt::Key_Return);
+        QTest::newRow("closed with Esc") << int(Qt::Key_Escape);
+    }
+
+    void messageWindowLooksAsAMessageShould()
+    {
+        QFETCH(int, closeKey);
+        form->SEdit->setText(QStringLiteral("202"));
+        form->DEdit->setText(QStringLiteral("203"));
+        const auto seen = Press(form->Button2, Qt::Key_Return, Qt::Key(closeKey));
+        QVERIFY(seen);
+        QCOMPARE(seen->text, QStringLiteral("Исходный блок пуст!"));
+        QCOMPARE(seen->title, Title());
+        QVERIFY(seen->title != QStringLiteral("Brennvik"));
+        QCOMPARE(seen->icon, QMessageBox::NoIcon);
+        QCOMPARE(seen->buttons, 1);
+        QVERIFY(seen->okIsDefault);
+        QVERIFY(seen->okIsEscape);
+        QVERIFY(seen->fitsScreen);
+        QVERIFY2(std::abs(seen->centreOffset.x()) <= 2 && std::abs(seen->centreOffset.y()) <= 2,
+                 "not centred on the screen");
+    }
+
+    void errorsReachTheErrorBoxAndTheWindowStaysUsable_data()
+    {
+        QTest::addColumn<bool>("removeFile");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no file") << true << "201" << "Cannot open file Anim.idx.";
+        QTest::newRow("bad number") << false << "abc" << "'abc' is not a valid integer value.";
+        QTest::newRow("empty field") << false << "" << "'' is not a valid integer value.";
+        const QString words = QStringLiteral("1 ").repeated(400);
+        QTest::newRow("long text") << false << words << "'" + words + "' is not a valid integer value.";
+        const QString digits = QStringLiteral("9").repeated(400);
+        QTest::newRow("long word") << false << digits << "'" + digits + "' is not a valid integer value.";
+    }
+
+    void errorsReachTheErrorBoxAndTheWindowStaysUsable()
+    {
+        QFETCH(bool, removeFile);
+        QFETCH(QString, source);
+        QFETCH(QString, shown);
+        if (removeFile)
+            std::filesystem::remove("Anim.idx");
+        form->SEdit->setText(source);
+        form->DEdit->setText(QStringLiteral("203"));
+        auto seen = Press(form->Button2, Qt::Key_Return, Qt::Key_Escape);
+        QVERIFY(seen);
+        QCOMPARE(seen->text, shown);
+        QCOMPARE(seen->title, Title());
+        QCOMPARE(seen->icon, QMessageBox::Critical);
+        QCOMPARE(seen->buttons, 1);
+        QVERIFY2(seen->fitsScreen, "a long message runs off the screen");
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->SEdit->text(), source);
+
+        WriteFile("Anim.idx", FixtureIndex());
+        form->SEdit->setText(QStringLiteral("201"));
+        seen = Press(form->Button2, Qt::Key_Return);
+        QVERIFY(seen);
+        QCOMPARE(seen->text, QStringLiteral("Усё!"));
+    }
+
+    void titleComesFromTheExecutableName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "/usr/bin/brennvik" << "brennvik";
+        QTest::newRow("extension") << "/opt/tools/Brennvik.exe" << "Brennvik";
+        QTest::newRow("capitals") << "BRENNVIK.EXE" << "Brennvik";
+        QTest::newRow("cut at first dot") << "/x/Patch.v2.bin" << "Patch";
+        QTest::newRow("non-ASCII") << "/x/ЖГИ.exe" << "Жги";
+        QTest::newRow("dot in folder") << "/some.dir/tool" << "tool";
+    }
+
+    void titleComesFromTheExecutableName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(ApplicationTitle(path), title);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    TApplication application(argc, argv);
+    Unit1Test test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "Unit1Test.moc"

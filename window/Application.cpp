@@ -1,0 +1,35 @@
+#include "window/Application.h"
+
+#include "platform/Exception.h"
+#include "window/ApplicationTitle.h"
+#include "window/MessageWindows.h"
+
+#include <QIcon>
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath()))
+{
+    setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    previousPresenter_ = SetMessagePresenter([this](const std::string& text) {
+        ShowMessageWindow(title_, QString::fromStdString(text));
+    });
+}
+
+TApplication::~TApplication()
+{
+    SetMessagePresenter(previousPresenter_);
+}
+
+void TApplication::RunHandler(const std::function<void()>& handler)
+{
+    const QString title = static_cast<TApplication*>(instance())->Title();
+    try {
+        handler();
+    } catch (const Exception& error) {
+        ShowErrorBox(title, QString::fromStdString(ErrorBoxText(error)));
+    } catch (const std::exception& error) {
+        // Anything else (memory running out, say) is reported the same way
+        // rather than let through Qt's event loop, which cannot carry it.
+        ShowErrorBox(title, QString::fromLocal8Bit(error.what()));
+    }
+}

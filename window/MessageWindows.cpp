@@ -1,0 +1,67 @@
+#include "window/MessageWindows.h"
+
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+
+// Centred on the screen, whichever window is active: QMessageBox on its own
+// would centre on its parent or follow the window manager.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        const QRect screen = this->screen()->availableGeometry();
+        move(screen.center() - rect().center());
+    }
+};
+
+// A label wraps only between words, so a long run without blanks (a number
+// text pasted by mistake, say) would push the window off the screen. Such a
+// run gets invisible break opportunities.
+QString Wrappable(const QString& text)
+{
+    constexpr int LongestUnbroken = 40;
+    const QChar breakOpportunity(0x200B);
+    QString result;
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > LongestUnbroken) {
+            result += breakOpportunity;
+            run = 1;
+        }
+        result += c;
+    }
+    return result;
+}
+
+void Show(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    CentredMessageBox box(icon, title, Wrappable(text), QMessageBox::Ok);
+    // A plain "OK", without the check-mark some desktop themes add.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+void ShowMessageWindow(const QString& title, const QString& text)
+{
+    Show(QMessageBox::NoIcon, title, text);
+}
+
+void ShowErrorBox(const QString& title, const QString& text)
+{
+    Show(QMessageBox::Critical, title, text);
+}
