@@ -4,6 +4,7 @@
 #include "window/ApplicationTitle.h"
 #include "window/Unit1.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,6 +26,7 @@ struct SeenMessage {
     bool okIsDefault = false;
     bool okIsEscape = false;
     QPoint centreOffset;  // from the centre of the screen
+    QAccessible::Role role = QAccessible::NoRole;
     bool fitsScreen = false;
 };
 
@@ -57,6 +59,7 @@ private:
         message.okIsDefault = ok && box->defaultButton() == ok;
         message.okIsEscape = ok && box->escapeButton() == ok;
         message.centreOffset = box->geometry().center() - box->screen()->availableGeometry().center();
+        message.role = QAccessible::queryAccessibleInterface(box)->role();
         message.fitsScreen = box->screen()->availableGeometry().contains(box->geometry());
         seen = message;
         QTest::keyClick(box, closeKey_);
@@ -169,6 +172,27 @@ private slots:
         QCOMPARE(form->Label2->buddy(), form->DEdit);
     }
 
+    void screenReadersHearEveryControl()
+    {
+        const struct {
+            QWidget* control;
+            QAccessible::Role role;
+            QString name;
+        } rows[] = {
+            {form->Label1, QAccessible::StaticText, QStringLiteral("Исходный номер:")},
+            {form->Label2, QAccessible::StaticText, QStringLiteral("Новый номер:")},
+            {form->SEdit, QAccessible::EditableText, QStringLiteral("Исходный номер:")},
+            {form->DEdit, QAccessible::EditableText, QStringLiteral("Новый номер:")},
+            {form->Button2, QAccessible::Button, QStringLiteral("Жги!")},
+        };
+        for (const auto& row : rows) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row.control);
+            QVERIFY(face);
+            QCOMPARE(face->role(), row.role);
+            QCOMPARE(face->text(QAccessible::Name), row.name);
+        }
+    }
+
     void focusStartsOnTheButtonAndTabCycles()
     {
         QCOMPARE(QApplication::focusWidget(), form->Button2);
@@ -234,6 +258,7 @@ private slots:
         QCOMPARE(seen->title, Title());
         QVERIFY(seen->title != QStringLiteral("Brennvik"));
         QCOMPARE(seen->icon, QMessageBox::NoIcon);
+        QCOMPARE(seen->role, QAccessible::AlertMessage);
         QCOMPARE(seen->buttons, 1);
         QVERIFY(seen->okIsDefault);
         QVERIFY(seen->okIsEscape);
