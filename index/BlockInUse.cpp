@@ -13,7 +13,7 @@ bool BlockInUse(std::int32_t number)
     // always ends at the end of the block.
     for (std::int64_t entry = 0; entry < BlockEntries; ++entry) {
         IndexFile->ReadBuffer(EntryBuffer.get(), EntrySize);
-        if (FirstField(EntryBuffer.get()) != EmptyMark)
+        if (EntryInUse(EntryBuffer.get()))
             inUse = true;
     }
     return inUse;

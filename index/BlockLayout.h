@@ -48,3 +48,19 @@ constexpr std::int32_t FirstField(const unsigned char* entry)
                                std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[3]} << 24;
     return static_cast<std::int32_t>(bits);
 }
+
+/// Whether an entry is in use: its first field is anything but EmptyMark.
+constexpr bool EntryInUse(const unsigned char* entry)
+{
+    return FirstField(entry) != EmptyMark;
+}
+
+/// Whether a whole block, held in memory, has an entry in use.
+constexpr bool BlockBytesInUse(const unsigned char* block)
+{
+    for (std::int64_t entry = 0; entry < BlockEntries; ++entry) {
+        if (EntryInUse(block + entry * EntrySize))
+            return true;
+    }
+    return false;
+}

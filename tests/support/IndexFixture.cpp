@@ -3,9 +3,11 @@
 #include "index/BlockLayout.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +117,43 @@ void LockHolder::Release()
     if (pid_ > 0)
         waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments)
+{
+    // Output goes through files rather than pipes: nothing to drain while
+    // waiting, whatever the child writes.
+    const fs::path outPath = fs::temp_directory_path() / ("out-" + std::to_string(getpid()));
+    const fs::path errPath = fs::temp_directory_path() / ("err-" + std::to_string(getpid()));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start " + program);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    ProcessResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Bytes out = ReadFile(outPath);
+    const Bytes err = ReadFile(errPath);
+    result.out.assign(out.begin(), out.end());
+    result.err.assign(err.begin(), err.end());
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return result;
 }
 
 MessageRecorder::MessageRecorder()

@@ -59,6 +59,16 @@ private:
     int release_ = -1; // closing it lets the child end
 };
 
+/// What a finished child process left behind.
+struct ProcessResult {
+    int status = -1;  // exit status; -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+/// Runs `program` with `arguments` in the working directory and waits for it.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments);
+
 /// Records every text shown with ShowMessage while it lives, running
 /// `onShow` (if set) while the message is "up".
 class MessageRecorder {

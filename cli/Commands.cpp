@@ -1,0 +1,82 @@
+#include "cli/Commands.h"
+
+#include "cli/CommandLine.h"
+#include "index/BlockStatus.h"
+#include "index/CopyBlock.h"
+#include "index/FreeBlocks.h"
+#include "index/Messages.h"
+#include "platform/Exception.h"
+#include "platform/ShowMessage.h"
+
+#include <optional>
+#include <ostream>
+
+namespace {
+
+// Shows the index commands' messages as lines of `out` and remembers the
+// last, so the outcome can become the exit status.
+class LinePresenter {
+public:
+    explicit LinePresenter(std::ostream& out)
+        : previous_(SetMessagePresenter([this, &out](const std::string& text) {
+              out << text << '\n' << std::flush;
+              last = text;
+          }))
+    {
+    }
+    ~LinePresenter() { SetMessagePresenter(previous_); }
+    LinePresenter(const LinePresenter&) = delete;
+    LinePresenter& operator=(const LinePresenter&) = delete;
+
+    std::string last;
+
+private:
+    MessagePresenter previous_;
+};
+
+int Run(const Invocation& invocation, std::ostream& out)
+{
+    LinePresenter presenter(out);
+    switch (invocation.action) {
+    case Invocation::Action::Help:
+        out << UsageText();
+        return ExitDone;
+    case Invocation::Action::Version:
+        out << "brennvik-cli " << BRENNVIK_VERSION << '\n';
+        return ExitDone;
+    case Invocation::Action::Copy:
+        CopyBlock(invocation.numbers[0], invocation.numbers[1]);
+        return presenter.last == DoneText ? ExitDone : ExitRefused;
+    case Invocation::Action::Status: {
+        const auto states = BlockStatus(invocation.numbers);
+        if (!states)
+            return ExitRefused;
+        for (const BlockState& state : *states)
+            out << state.number << (state.inUse ? " used" : " empty") << '\n';
+        return ExitDone;
+    }
+    case Invocation::Action::Free:
+        for (const std::int32_t number : FreeBlocks(invocation.from, invocation.count))
+            out << number << '\n';
+        return ExitDone;
+    }
+    return ExitError;
+}
+
+} // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    try {
+        return Run(ParseCommandLine(arguments), out);
+    } catch (const UsageError& error) {
+        err << "brennvik-cli: " << error.what() << '\n' << UsageText();
+        return ExitUsage;
+    } catch (const Exception& error) {
+        err << "brennvik-cli: " << ErrorBoxText(error) << '\n';
+        return ExitError;
+    } catch (const std::exception& error) {
+        err << "brennvik-cli: " << error.what() << '\n';
+        return ExitError;
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+/// Exit statuses of the command line.
+enum ExitStatus : int {
+    ExitDone = 0,
+    ExitRefused = 1,
+    ExitError = 2,
+    ExitUsage = 64,
+};
+
+/// Runs the command line given by `arguments` (without the program name):
+/// results and refusals go to `out`, one line each; an error goes to `err`
+/// as one line, "brennvik-cli: " and the text an error box would show.
+/// Returns the exit status.
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);

@@ -1,0 +1,30 @@
+#include "index/BlockStatus.h"
+
+#include "index/BlockInUse.h"
+#include "index/BlockLayout.h"
+#include "index/CopyBlock.h"
+#include "index/IndexState.h"
+#include "index/Messages.h"
+#include "index/ScopedHold.h"
+#include "platform/ShowMessage.h"
+#include "platform/StrToInt.h"
+
+std::optional<std::vector<BlockState>> BlockStatus(const std::vector<std::string>& numberTexts)
+{
+    const ScopedHold hold(IndexFile, std::make_unique<TFileStream>(IndexFileName));
+    std::vector<std::int32_t> numbers;
+    for (const std::string& text : numberTexts)
+        numbers.push_back(StrToInt(text));
+
+    const std::int64_t fileSize = IndexFile->Size();
+    for (const std::int32_t number : numbers) {
+        if (!NumberInFile(number, fileSize)) {
+            ShowMessage(OutsideFileText(NumberRole::Source, fileSize));
+            return std::nullopt;
+        }
+    }
+    std::vector<BlockState> states;
+    for (const std::int32_t number : numbers)
+        states.push_back({number, BlockInUse(number)});
+    return states;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The texts of the index commands' outcomes, shown with ShowMessage.
+
+inline constexpr const char* DoneText = "Усё!";
+inline constexpr const char* SourceEmptyText = "Исходный блок пуст!";
+inline constexpr const char* NewInUseText = "Новый блок используется!";
+
+/// Which of the command's numbers a refusal speaks of.
+enum class NumberRole { Source, New };
+
+/// The refusal of a number whose block is not wholly inside a file of
+/// `fileSize` bytes: it names the valid numbers, or says that the file holds
+/// no whole block.
+std::string OutsideFileText(NumberRole role, std::int64_t fileSize);

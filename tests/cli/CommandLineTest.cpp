@@ -1,0 +1,132 @@
+#include "index/BlockLayout.h"
+#include "tests/support/IndexFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Blocks 200 to 205: 201 and 203 in use, the others empty.
+Bytes FixtureIndex()
+{
+    Bytes file = EmptyIndex(6);
+    SetFirstField(file, 201, 10, 1);
+    SetFirstField(file, 203, 174, 0);
+    return file;
+}
+
+Bytes CopiedIndex(std::int32_t from, std::int32_t to)
+{
+    Bytes file = FixtureIndex();
+    const Bytes block = BlockBytes(file, from);
+    std::copy(block.begin(), block.end(), file.begin() + BlockOffset(to));
+    return file;
+}
+
+enum class Changes { Nothing, Copy201To202 };
+
+struct Invocation {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;  // for a usage error: the first line only
+    Changes changes = Changes::Nothing;
+};
+
+void PrintTo(const Invocation& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class CommandLineTest : public ::testing::TestWithParam<Invocation> {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_P(CommandLineTest, PrintsItsOutcomeAndExitsWithItsStatus)
+{
+    const Invocation& row = GetParam();
+    WriteFile("Anim.idx", FixtureIndex());
+    const ProcessResult result = RunProcess(BRENNVIK_CLI, row.arguments);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    if (row.status == 64) {
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), row.err);
+        EXPECT_NE(result.err.find("Usage: brennvik-cli"), std::string::npos);
+    } else {
+        EXPECT_EQ(result.err, row.err);
+    }
+    EXPECT_EQ(ReadFile("Anim.idx"), row.changes == Changes::Nothing ? FixtureIndex() : CopiedIndex(201, 202));
+}
+
+const Invocation Runs[] = {
+    {"CopyDone", {"copy", "201", "202"}, 0, "Усё!\n", "", Changes::Copy201To202},
+    {"CopyHexDone", {"copy", "$C9", "0xCA"}, 0, "Усё!\n", "", Changes::Copy201To202},
+    {"CopySourceEmpty", {"copy", "200", "202"}, 1, "Исходный блок пуст!\n", ""},
+    {"CopyNewInUse", {"copy", "201", "203"}, 1, "Новый блок используется!\n", ""},
+    {"CopyNewOutside", {"copy", "201", "206"}, 1, "Новый номер вне файла! Допустимы номера от 200 до 205.\n", ""},
+    {"CopyNegativeSource", {"copy", "-1", "202"}, 1, "Исходный номер вне файла! Допустимы номера от 200 до 205.\n", ""},
+    {"CopyBadSource", {"copy", "abc", "202"}, 2, "", "brennvik-cli: 'abc' is not a valid integer value.\n"},
+    {"CopyBadNew", {"copy", "201", "202 "}, 2, "", "brennvik-cli: '202 ' is not a valid integer value.\n"},
+    {"StatusInDecimal", {"status", "200", "201", "$CB", "  205"}, 0, "200 empty\n201 used\n203 used\n205 empty\n", ""},
+    {"StatusOutside", {"status", "201", "206"}, 1, "Исходный номер вне файла! Допустимы номера от 200 до 205.\n", ""},
+    {"StatusBadText", {"status", "201", "x"}, 2, "", "brennvik-cli: 'x' is not a valid integer value.\n"},
+    {"FreeDefault", {"free"}, 0, "200\n202\n204\n205\n", ""},
+    {"FreeFromAndCount", {"free", "--count", "2", "--from", "201"}, 0, "202\n204\n", ""},
+    {"FreeAtTheLastBlock", {"free", "--from", "205"}, 0, "205\n", ""},
+    {"FreePastTheEnd", {"free", "--from", "206"}, 0, "", ""},
+    {"FreeBelowTheFirstBlock", {"free", "--from", "-7", "--count", "1"}, 0, "200\n", ""},
+    {"FreeCountZero", {"free", "--count", "0"}, 0, "", ""},
+    {"FreeBadCount", {"free", "--count", "ten"}, 2, "", "brennvik-cli: 'ten' is not a valid integer value.\n"},
+    {"Version", {"--version"}, 0, "brennvik-cli " BRENNVIK_VERSION "\n", ""},
+    {"NoCommand", {}, 64, "", "brennvik-cli: no command given\n"},
+    {"UnknownCommand", {"move", "201", "202"}, 64, "", "brennvik-cli: unknown command 'move'\n"},
+    {"CopyMissingNumber", {"copy", "201"}, 64, "", "brennvik-cli: copy takes a source number and a new number\n"},
+    {"CopyExtraNumber", {"copy", "201", "202", "203"}, 64, "", "brennvik-cli: copy takes a source number and a new number\n"},
+    {"StatusNoNumber", {"status"}, 64, "", "brennvik-cli: status takes one or more numbers\n"},
+    {"FreeUnknownOption", {"free", "--to", "3"}, 64, "", "brennvik-cli: free has no option '--to'\n"},
+    {"FreeOptionWithoutValue", {"free", "--from"}, 64, "", "brennvik-cli: --from needs a number\n"},
+    {"FreeNegativeCount", {"free", "--count", "-1"}, 64, "", "brennvik-cli: --count cannot be negative\n"},
+    {"HelpWithExtra", {"--help", "copy"}, 64, "", "brennvik-cli: '--help' takes no arguments\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, ::testing::ValuesIn(Runs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineFileTest, HelpGoesToStandardOutput)
+{
+    WorkingFolder folder;
+    const ProcessResult result = RunProcess(BRENNVIK_CLI, {"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("Usage: brennvik-cli", 0), 0u);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(CommandLineFileTest, AFileThatCannotBeOpenedIsAnError)
+{
+    WorkingFolder folder;
+    const std::string openError = "brennvik-cli: Cannot open file Anim.idx.\n";
+    for (const auto& arguments : {std::vector<std::string>{"copy", "201", "202"},
+                                  std::vector<std::string>{"status", "201"},
+                                  std::vector<std::string>{"free"}}) {
+        const ProcessResult missing = RunProcess(BRENNVIK_CLI, arguments);
+        EXPECT_EQ(missing.status, 2) << arguments[0];
+        EXPECT_EQ(missing.err, openError) << arguments[0];
+    }
+
+    WriteFile("Anim.idx", FixtureIndex());
+    {
+        const LockHolder holder("Anim.idx");
+        const ProcessResult held = RunProcess(BRENNVIK_CLI, {"copy", "201", "202"});
+        EXPECT_EQ(held.status, 2);
+        EXPECT_EQ(held.out, "");
+        EXPECT_EQ(held.err, openError);
+    }
+    EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
+    EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "202"}).status, 0) << "not free once the holder let go";
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#include "index/BlockLayout.h"
+#include "index/FreeBlocks.h"
+#include "tests/support/IndexFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 600 blocks (numbers 200 to 799), long enough that a scan reads it in
+// several pieces; every block whose number is not a multiple of 3 has one
+// used entry, at a place that moves from block to block.
+class FreeBlocksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Bytes file = EmptyIndex(Blocks);
+        for (std::int32_t number = 200; number < 200 + Blocks; ++number) {
+            if (number % 3 != 0)
+                SetFirstField(file, number, number % BlockEntries, 0);
+        }
+        WriteFile("Anim.idx", file);
+    }
+
+    static std::vector<std::int32_t> Expected(std::int32_t from, std::size_t count)
+    {
+        std::vector<std::int32_t> free;
+        for (std::int32_t number = std::max(from, 200); number < 200 + Blocks && free.size() < count; ++number) {
+            if (number % 3 == 0)
+                free.push_back(number);
+        }
+        return free;
+    }
+
+    static constexpr int Blocks = 600;
+    WorkingFolder folder;
+};
+
+TEST_F(FreeBlocksTest, ListsEmptyBlocksInOrderAcrossTheWholeFile)
+{
+    const struct {
+        std::int32_t from;
+        std::int64_t count;
+    } rows[] = {
+        {200, 10}, {200, 1000}, {450, 100}, {455, 3}, {-5, 2}, {798, 10}, {799, 10}, {800, 10}, {201, 0},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(FreeBlocks(row.from, row.count), Expected(row.from, static_cast<std::size_t>(row.count)))
+            << "from " << row.from << ", count " << row.count;
+    }
+    EXPECT_TRUE(OtherProcessCanLock("Anim.idx")) << "the scan left the file held";
+}
+
+} // namespace
