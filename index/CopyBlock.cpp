@@ -5,10 +5,37 @@
 #include "index/IndexState.h"
 #include "index/Messages.h"
 #include "index/ScopedHold.h"
+#include "platform/Exception.h"
 #include "platform/ShowMessage.h"
 #include "platform/StrToInt.h"
 
 #include <vector>
+
+namespace {
+
+// Writes `block` over the new block. Should the write fail part way (a full
+// disk, an I/O error), the new block's previous bytes are put back, so that
+// a failed copy does not leave it half written.
+void WriteNewBlock(const std::vector<unsigned char>& block)
+{
+    std::vector<unsigned char> previous(BlockSize);
+    IndexFile->Seek(BlockOffset(NewNumber));
+    IndexFile->ReadBuffer(previous.data(), previous.size());
+    IndexFile->Seek(BlockOffset(NewNumber));
+    try {
+        IndexFile->WriteBuffer(block.data(), block.size());
+    } catch (const EWriteError&) {
+        IndexFile->Seek(BlockOffset(NewNumber));
+        try {
+            IndexFile->WriteBuffer(previous.data(), previous.size());
+        } catch (const EWriteError&) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+}
+
+} // namespace
 
 void CopyBlock(const std::string& sourceText, const std::string& newText)
 {
@@ -37,8 +64,7 @@ void CopyBlock(const std::string& sourceText, const std::string& newText)
         std::vector<unsigned char> block(BlockSize);
         IndexFile->Seek(BlockOffset(SourceNumber));
         IndexFile->ReadBuffer(block.data(), block.size());
-        IndexFile->Seek(BlockOffset(NewNumber));
-        IndexFile->WriteBuffer(block.data(), block.size());
+        WriteNewBlock(block);
     }
     // "Усё!" promises the block is on disk and the file free for others.
     IndexFile->Flush();

@@ -2,6 +2,9 @@
 
 #include "platform/SystemFile.h"
 
+#include "platform/FaultInjection.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -10,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 static_assert(sizeof(off_t) == 8, "build with 64-bit file offsets (_FILE_OFFSET_BITS=64)");
 
@@ -21,6 +25,29 @@ std::error_code LastError()
     return {errno, std::generic_category()};
 }
 
+FaultHook& Hook()
+{
+    static FaultHook hook;
+    return hook;
+}
+
+// Asks the test hook, if any, what should become of the next system call.
+InjectedFault Injected(SystemCall call)
+{
+    return Hook() ? Hook()(call) : InjectedFault{};
+}
+
+// Runs a system call that returns -1 on failure, unless the hook fails it.
+template <class Call>
+auto Calling(SystemCall which, Call call)
+{
+    if (const InjectedFault fault = Injected(which); fault.error) {
+        errno = fault.error;
+        return decltype(call())(-1);
+    }
+    return call();
+}
+
 template <class Call>
 auto RetryAfterSignal(Call call)
 {
@@ -29,6 +56,19 @@ auto RetryAfterSignal(Call call)
         result = call();
     } while (result == -1 && errno == EINTR);
     return result;
+}
+
+// Runs a read or write of up to `count` bytes, unless the hook fails it or
+// cuts it short.
+template <class Call>
+ssize_t Transferring(SystemCall which, std::size_t count, Call call)
+{
+    const InjectedFault fault = Injected(which);
+    if (fault.error) {
+        errno = fault.error;
+        return -1;
+    }
+    return call(fault.transferLimit ? std::min(count, fault.transferLimit) : count);
 }
 
 bool EqualIgnoringAsciiCase(const char* a, const char* b)
@@ -47,6 +87,8 @@ bool EqualIgnoringAsciiCase(const char* a, const char* b)
 // such entries are ambiguous and none is chosen.
 std::error_code FindIgnoringCase(const std::string& name, std::string& found)
 {
+    if (const InjectedFault fault = Injected(SystemCall::ReadDirectory); fault.error)
+        return {fault.error, std::generic_category()};
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
     if (!dir)
         return LastError();
@@ -66,14 +108,16 @@ std::error_code OpenByName(const char* name, int& fd)
 {
     // O_NONBLOCK keeps a FIFO or device of that name from stalling the open;
     // it is refused below as soon as it is seen not to be a regular file.
-    fd = RetryAfterSignal([&] { return open(name, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+    fd = RetryAfterSignal([&] {
+        return Calling(SystemCall::Open, [&] { return open(name, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+    });
     return fd == -1 ? LastError() : std::error_code{};
 }
 
 std::error_code CheckAndLock(int fd)
 {
     struct stat info {};
-    if (fstat(fd, &info) == -1)
+    if (Calling(SystemCall::Stat, [&] { return fstat(fd, &info); }) == -1)
         return LastError();
     if (!S_ISREG(info.st_mode))
         return std::make_error_code(std::errc::invalid_argument);
@@ -81,20 +125,25 @@ std::error_code CheckAndLock(int fd)
     // meant to be left alone, so it is refused for everyone.
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return std::make_error_code(std::errc::permission_denied);
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
+    const int flags = Calling(SystemCall::Control, [&] { return fcntl(fd, F_GETFL); });
+    if (flags == -1 || Calling(SystemCall::Control, [&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) == -1)
         return LastError();
     // flock, not fcntl: an fcntl lock belongs to the process and is dropped
     // when any descriptor of the file is closed, a flock lock belongs to this
     // open file alone and lasts until it is closed. Both are advisory: they
     // keep out this program and every tool that asks (flock(1)), not a
     // program that writes without asking.
-    if (RetryAfterSignal([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == -1)
+    if (RetryAfterSignal([&] { return Calling(SystemCall::Lock, [&] { return flock(fd, LOCK_EX | LOCK_NB); }); }) == -1)
         return LastError();
     return {};
 }
 
 } // namespace
+
+FaultHook SetFaultHook(FaultHook hook)
+{
+    return std::exchange(Hook(), std::move(hook));
+}
 
 std::error_code OpenExclusive(const std::string& name, Handle& handle)
 {
@@ -118,7 +167,7 @@ std::error_code OpenExclusive(const std::string& name, Handle& handle)
 std::error_code Size(Handle handle, std::int64_t& size)
 {
     struct stat info {};
-    if (fstat(static_cast<int>(handle), &info) == -1)
+    if (Calling(SystemCall::Stat, [&] { return fstat(static_cast<int>(handle), &info); }) == -1)
         return LastError();
     size = info.st_size;
     return {};
@@ -131,8 +180,10 @@ std::error_code ReadAt(Handle handle, std::int64_t offset, void* buffer, std::si
     done = 0;
     while (done < count) {
         const ssize_t moved = RetryAfterSignal([&] {
-            return pread(static_cast<int>(handle), bytes + done, count - done,
-                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            return Transferring(SystemCall::Read, count - done, [&](std::size_t limit) {
+                return pread(static_cast<int>(handle), bytes + done, limit,
+                             static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            });
         });
         if (moved == -1)
             return LastError();
@@ -150,8 +201,10 @@ std::error_code WriteAt(Handle handle, std::int64_t offset, const void* buffer,
     done = 0;
     while (done < count) {
         const ssize_t moved = RetryAfterSignal([&] {
-            return pwrite(static_cast<int>(handle), bytes + done, count - done,
-                          static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            return Transferring(SystemCall::Write, count - done, [&](std::size_t limit) {
+                return pwrite(static_cast<int>(handle), bytes + done, limit,
+                              static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            });
         });
         if (moved == -1)
             return LastError();
@@ -166,16 +219,25 @@ std::error_code WriteAt(Handle handle, std::int64_t offset, const void* buffer,
 
 std::error_code Sync(Handle handle)
 {
-    return RetryAfterSignal([&] { return fsync(static_cast<int>(handle)); }) == -1
+    return RetryAfterSignal([&] { return Calling(SystemCall::Sync, [&] { return fsync(static_cast<int>(handle)); }); }) == -1
         ? LastError()
         : std::error_code{};
 }
 
 std::error_code Close(Handle handle)
 {
-    // Never retried: on Linux the descriptor is released even when close
-    // reports EINTR, and a second close could hit a descriptor reused since.
-    return close(static_cast<int>(handle)) == -1 ? LastError() : std::error_code{};
+    // The descriptor is closed for real even when the hook fails the call,
+    // as a real failure releases it too on Linux. Never retried: a second
+    // close could hit a descriptor reused since.
+    const InjectedFault fault = Injected(SystemCall::Close);
+    int result = close(static_cast<int>(handle));
+    if (fault.error) {
+        result = -1;
+        errno = fault.error;
+    }
+    // EINTR is no failure: the descriptor is gone by then, and what was
+    // written was flushed before the close.
+    return result == -1 && errno != EINTR ? LastError() : std::error_code{};
 }
 
 } // namespace sysfile

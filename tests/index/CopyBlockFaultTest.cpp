@@ -1,0 +1,185 @@
+#include "index/BlockLayout.h"
+#include "index/CopyBlock.h"
+#include "index/IndexState.h"
+#include "platform/Exception.h"
+#include "platform/FaultInjection.h"
+#include "platform/FileStream.h"
+#include "tests/support/IndexFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <typeinfo>
+#include <vector>
+
+using sysfile::InjectedFault;
+using sysfile::SystemCall;
+
+namespace {
+
+// Blocks 200 to 204, 201 in use: the run under test copies 201 onto 203.
+Bytes FixtureIndex()
+{
+    Bytes file = EmptyIndex(5);
+    SetFirstField(file, 201, 0, 9);
+    return file;
+}
+
+Bytes CopiedIndex()
+{
+    Bytes file = FixtureIndex();
+    const Bytes block = BlockBytes(file, 201);
+    std::copy(block.begin(), block.end(), file.begin() + BlockOffset(203));
+    return file;
+}
+
+// Installs a hook for one run and takes it out again on every way out.
+class HookScope {
+public:
+    explicit HookScope(sysfile::FaultHook hook) : previous_(sysfile::SetFaultHook(std::move(hook))) {}
+    ~HookScope() { sysfile::SetFaultHook(previous_); }
+    HookScope(const HookScope&) = delete;
+    HookScope& operator=(const HookScope&) = delete;
+
+private:
+    sysfile::FaultHook previous_;
+};
+
+struct Result {
+    std::vector<std::string> messages;
+    std::string error;  // the message of the error that left the run, if any
+};
+
+// One run of "copy 201 onto 203" with the N-th system call (counted from 1)
+// given `fault`, and `then` for the call after it.
+Result RunWithFault(int n, InjectedFault fault, InjectedFault then = {})
+{
+    MessageRecorder recorder;
+    Result result;
+    int call = 0;
+    HookScope hook([&](SystemCall) {
+        ++call;
+        if (call == n)
+            return fault;
+        if (call == n + 1)
+            return then;
+        return InjectedFault{};
+    });
+    try {
+        CopyBlock("201", "203");
+    } catch (const Exception& error) {
+        result.error = error.Message();
+    }
+    result.messages = recorder.texts;
+    return result;
+}
+
+std::vector<SystemCall> CallsOfACleanRun()
+{
+    std::vector<SystemCall> calls;
+    MessageRecorder recorder;
+    HookScope hook([&](SystemCall call) {
+        calls.push_back(call);
+        return InjectedFault{};
+    });
+    CopyBlock("201", "203");
+    EXPECT_EQ(recorder.texts, std::vector<std::string>{"Усё!"});
+    return calls;
+}
+
+class CopyBlockFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override { WriteFile("Anim.idx", FixtureIndex()); }
+
+    // What must hold after every run, whatever failed in it.
+    void ExpectReleasedAndWhole(const std::string& context)
+    {
+        EXPECT_EQ(IndexFile, nullptr) << context;
+        // Asked of a second open of our own (a child process per run would
+        // slow the hundreds of runs; the lock tests use one).
+        EXPECT_NO_THROW(TFileStream("Anim.idx")) << context << ": the file is still held";
+        const Bytes after = ReadFile("Anim.idx");
+        EXPECT_TRUE(after == FixtureIndex() || after == CopiedIndex())
+            << context << ": bytes changed outside the new block, or the new block is torn";
+    }
+
+    WorkingFolder folder;
+};
+
+const char* Name(SystemCall call)
+{
+    static const char* const names[] = {"open", "readdir", "fstat", "fcntl", "flock",
+                                        "pread", "pwrite", "fsync", "close"};
+    return names[static_cast<int>(call)];
+}
+
+TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorNeverInDone)
+{
+    const std::vector<SystemCall> calls = CallsOfACleanRun();
+    ASSERT_GT(calls.size(), 350u) << "one read per entry of two blocks, and more";
+    // The open ends with the lock; a failure up to there is an open error.
+    const auto opened = static_cast<std::size_t>(std::find(calls.begin(), calls.end(), SystemCall::Lock) - calls.begin() + 1);
+    for (const int error : {EIO, ENOSPC, EACCES}) {
+        for (std::size_t n = 1; n <= calls.size(); ++n) {
+            WriteFile("Anim.idx", FixtureIndex());
+            const Result result = RunWithFault(static_cast<int>(n), {error, 0});
+            const std::string context =
+                std::string(Name(calls[n - 1])) + " (call " + std::to_string(n) + ") failing with " + std::strerror(error);
+            EXPECT_TRUE(result.messages.empty()) << context << " still showed " << result.messages.front();
+            const SystemCall call = calls[n - 1];
+            const char* expected = n <= opened
+                ? "Cannot open file Anim.idx"
+                : call == SystemCall::Write || call == SystemCall::Sync || call == SystemCall::Close
+                ? "Stream write error"
+                : "Stream read error";
+            EXPECT_EQ(result.error, expected) << context;
+            ExpectReleasedAndWhole(context);
+            // Only a failure after the write has gone through may leave the copy.
+            if (call != SystemCall::Sync && call != SystemCall::Close) {
+                EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex()) << context << " changed the file";
+            }
+        }
+    }
+}
+
+TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
+{
+    const std::vector<SystemCall> calls = CallsOfACleanRun();
+    const struct {
+        const char* name;
+        InjectedFault fault;
+    } transients[] = {{"interrupted", {EINTR, 0}}, {"short by all but 5 bytes", {0, 5}}, {"one byte", {0, 1}}};
+    for (const auto& transient : transients) {
+        for (std::size_t n = 1; n <= calls.size(); ++n) {
+            const SystemCall call = calls[n - 1];
+            // fstat and fcntl are never interrupted, and only reads and
+            // writes can come short.
+            if (transient.fault.error == EINTR && (call == SystemCall::Stat || call == SystemCall::Control))
+                continue;
+            WriteFile("Anim.idx", FixtureIndex());
+            const Result result = RunWithFault(static_cast<int>(n), transient.fault);
+            const std::string context = std::string(Name(call)) + " (call " + std::to_string(n) + ") " + transient.name;
+            EXPECT_EQ(result.error, "") << context;
+            EXPECT_EQ(result.messages, std::vector<std::string>{"Усё!"}) << context;
+            EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex()) << context;
+            ExpectReleasedAndWhole(context);
+        }
+    }
+}
+
+TEST_F(CopyBlockFaultTest, AWriteThatStopsPartWayLeavesTheNewBlockAsItWas)
+{
+    const std::vector<SystemCall> calls = CallsOfACleanRun();
+    const auto write = std::find(calls.begin(), calls.end(), SystemCall::Write) - calls.begin() + 1;
+    // The disk fills after 1000 of the 2100 bytes.
+    WriteFile("Anim.idx", FixtureIndex());
+    const Result result = RunWithFault(static_cast<int>(write), {0, 1000}, {ENOSPC, 0});
+    EXPECT_EQ(result.error, "Stream write error");
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
+    ExpectReleasedAndWhole("partial write");
+}
+
+} // namespace
