@@ -119,16 +119,18 @@ void LockHolder::Release()
     pid_ = -1;
 }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments)
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
 {
     // Output goes through files rather than pipes: nothing to drain while
     // waiting, whatever the child writes.
-    const fs::path outPath = fs::temp_directory_path() / ("out-" + std::to_string(getpid()));
-    const fs::path errPath = fs::temp_directory_path() / ("err-" + std::to_string(getpid()));
+    static int children = 0;
+    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(++children);
+    out_ = fs::temp_directory_path() / ("out-" + tag);
+    err_ = fs::temp_directory_path() / ("err-" + tag);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -142,18 +144,35 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start " + program);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    pid_ = pid;
+}
 
+ChildProcess::~ChildProcess()
+{
+    if (pid_ > 0)
+        Wait();
+}
+
+ProcessResult ChildProcess::Wait()
+{
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
     ProcessResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes out = ReadFile(outPath);
-    const Bytes err = ReadFile(errPath);
+    const Bytes out = ReadFile(out_);
+    const Bytes err = ReadFile(err_);
     result.out.assign(out.begin(), out.end());
     result.err.assign(err.begin(), err.end());
-    fs::remove(outPath);
-    fs::remove(errPath);
+    std::error_code ignored;
+    fs::remove(out_, ignored);
+    fs::remove(err_, ignored);
     return result;
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments)
+{
+    return ChildProcess(program, arguments).Wait();
 }
 
 MessageRecorder::MessageRecorder()

@@ -66,6 +66,23 @@ struct ProcessResult {
     std::string err;
 };
 
+/// A child process started in the working directory, its output caught.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    /// Waits for the process to end.
+    ProcessResult Wait();
+
+private:
+    int pid_ = -1;
+    std::filesystem::path out_;
+    std::filesystem::path err_;
+};
+
 /// Runs `program` with `arguments` in the working directory and waits for it.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments);
 
