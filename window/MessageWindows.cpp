@@ -43,9 +43,22 @@ QString Wrappable(const QString& text)
     return result;
 }
 
+// A text of thousands of characters (a whole document pasted into a field
+// and quoted back by the error) would take seconds to lay out and could not
+// be read on any screen; its beginning and end are what tell the user what
+// went wrong.
+QString Readable(const QString& text)
+{
+    constexpr qsizetype Longest = 1000;
+    if (text.size() <= Longest)
+        return text;
+    const qsizetype kept = Longest / 2;
+    return text.left(kept) + QChar(0x2026) + text.right(kept);
+}
+
 void Show(QMessageBox::Icon icon, const QString& title, const QString& text)
 {
-    CentredMessageBox box(icon, title, Wrappable(text), QMessageBox::Ok);
+    CentredMessageBox box(icon, title, Wrappable(Readable(text)), QMessageBox::Ok);
     // A plain "OK", without the check-mark some desktop themes add.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.setDefaultButton(QMessageBox::Ok);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -121,7 +123,10 @@ TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorNeverInDone)
     ASSERT_GT(calls.size(), 350u) << "one read per entry of two blocks, and more";
     // The open ends with the lock; a failure up to there is an open error.
     const auto opened = static_cast<std::size_t>(std::find(calls.begin(), calls.end(), SystemCall::Lock) - calls.begin() + 1);
-    for (const int error : {EIO, ENOSPC, EACCES}) {
+    const int errors[] = {EIO, ENOSPC, EACCES};
+    std::cout << calls.size() << " system calls in one copy, each failed with " << std::size(errors) << " errors: "
+              << calls.size() * std::size(errors) << " runs\n";
+    for (const int error : errors) {
         for (std::size_t n = 1; n <= calls.size(); ++n) {
             WriteFile("Anim.idx", FixtureIndex());
             const Result result = RunWithFault(static_cast<int>(n), {error, 0});
@@ -151,6 +156,7 @@ TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
         const char* name;
         InjectedFault fault;
     } transients[] = {{"interrupted", {EINTR, 0}}, {"short by all but 5 bytes", {0, 5}}, {"one byte", {0, 1}}};
+    int runs = 0;
     for (const auto& transient : transients) {
         for (std::size_t n = 1; n <= calls.size(); ++n) {
             const SystemCall call = calls[n - 1];
@@ -159,6 +165,7 @@ TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
             if (transient.fault.error == EINTR && (call == SystemCall::Stat || call == SystemCall::Control))
                 continue;
             WriteFile("Anim.idx", FixtureIndex());
+            ++runs;
             const Result result = RunWithFault(static_cast<int>(n), transient.fault);
             const std::string context = std::string(Name(call)) + " (call " + std::to_string(n) + ") " + transient.name;
             EXPECT_EQ(result.error, "") << context;
@@ -167,6 +174,7 @@ TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
             ExpectReleasedAndWhole(context);
         }
     }
+    std::cout << runs << " runs with one call interrupted or cut short\n";
 }
 
 TEST_F(CopyBlockFaultTest, AWriteThatStopsPartWayLeavesTheNewBlockAsItWas)

@@ -279,6 +279,13 @@ private slots:
         QTest::newRow("long text") << false << words << "'" + words + "' is not a valid integer value.";
         const QString digits = QStringLiteral("9").repeated(400);
         QTest::newRow("long word") << false << digits << "'" + digits + "' is not a valid integer value.";
+        const QString megabyte = QStringLiteral("7").repeated(1 << 20);
+        QTest::newRow("a megabyte") << false << megabyte << "'" + megabyte + "' is not a valid integer value.";
+        const QString withNul = QStringLiteral("20") + QChar(0) + QStringLiteral("1");
+        QTest::newRow("NUL character") << false << withNul << "'" + withNul + "' is not a valid integer value.";
+        QTest::newRow("full-width digits") << false << "２０１" << "'２０１' is not a valid integer value.";
+        QTest::newRow("Arabic-Indic digits") << false << "٢٠١" << "'٢٠١' is not a valid integer value.";
+        QTest::newRow("just past the largest") << false << "2147483648" << "'2147483648' is not a valid integer value.";
     }
 
     void errorsReachTheErrorBoxAndTheWindowStaysUsable()
@@ -292,7 +299,15 @@ private slots:
         form->DEdit->setText(QStringLiteral("203"));
         auto seen = Press(form->Button2, Qt::Key_Return, Qt::Key_Escape);
         QVERIFY(seen);
-        QCOMPARE(seen->text, shown);
+        if (shown.size() <= 1000) {
+            QCOMPARE(seen->text, shown);
+        } else {
+            // Shown by its beginning and end: readable, and laid out at once.
+            QVERIFY(seen->text.size() <= 1001);
+            QVERIFY(seen->text.startsWith(shown.left(400)));
+            QVERIFY(seen->text.endsWith(shown.right(400)));
+            QVERIFY(seen->text.contains(QChar(0x2026)));
+        }
         QCOMPARE(seen->title, Title());
         QCOMPARE(seen->icon, QMessageBox::Critical);
         QCOMPARE(seen->buttons, 1);

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# One copy by the command line under valgrind: no invalid access, no
+# uninitialised value, no leak.
+#   valgrind-copy.sh BRENNVIK-CLI MAKE-SAMPLE-INDEX
+set -euo pipefail
+cli=$(realpath "$1")
+make_sample=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$make_sample" Anim.idx
+valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=all \
+  --show-leak-kinds=all "$cli" copy 401 950 >"$work/out"
+[[ $(cat "$work/out") == "Усё!" ]] || { echo "FAIL: no copy" >&2; exit 1; }
+echo "valgrind: clean"
