@@ -2,6 +2,9 @@
 
 #include "platform/Exception.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 [[noreturn]] void RaiseReadError()
@@ -37,16 +40,42 @@ std::int64_t TFileStream::Size() const
     return size;
 }
 
+void TFileStream::FillReadAhead(std::size_t count)
+{
+    constexpr std::size_t ReadAhead = 8192;
+    readAhead_.resize(std::max(count, ReadAhead));
+    std::size_t done = 0;
+    if (sysfile::ReadAt(handle_, position_, readAhead_.data(), readAhead_.size(), done)) {
+        // The bytes beyond those asked for may be the ones that fail (a bad
+        // sector after the block); only a failure of the asked-for bytes counts.
+        readAhead_.resize(count);
+        if (sysfile::ReadAt(handle_, position_, readAhead_.data(), count, done))
+            done = 0;
+    }
+    readAhead_.resize(done);
+    readAheadStart_ = position_;
+}
+
 void TFileStream::ReadBuffer(void* buffer, std::size_t count)
 {
-    std::size_t done = 0;
-    if (position_ < 0 || sysfile::ReadAt(handle_, position_, buffer, count, done) || done != count)
+    if (position_ < 0)
         RaiseReadError();
+    const auto buffered = [&] {
+        return position_ >= readAheadStart_ &&
+            position_ + static_cast<std::int64_t>(count) <=
+                readAheadStart_ + static_cast<std::int64_t>(readAhead_.size());
+    };
+    if (!buffered())
+        FillReadAhead(count);
+    if (!buffered())
+        RaiseReadError();
+    std::memcpy(buffer, readAhead_.data() + (position_ - readAheadStart_), count);
     position_ += static_cast<std::int64_t>(count);
 }
 
 void TFileStream::WriteBuffer(const void* buffer, std::size_t count)
 {
+    readAhead_.clear();
     std::size_t done = 0;
     if (position_ < 0 || sysfile::WriteAt(handle_, position_, buffer, count, done))
         RaiseWriteError();

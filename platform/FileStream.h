@@ -5,11 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// An existing file opened for reading and writing and held exclusively:
 /// while it is open, no other open of the file by this program, or by a tool
 /// that respects file locks, succeeds. Reads and writes move all the bytes
 /// asked for or raise. Positions are 64-bit on every build.
+///
+/// Small reads are served from a read-ahead buffer: reading a block entry
+/// by entry costs one system call, not one per entry. Nobody else writes
+/// the file while it is held, and every write through the stream drops the
+/// buffer, so what is read is always what the file holds.
 class TFileStream {
 public:
     /// Opens `fileName`, never creating it.
@@ -48,7 +54,12 @@ public:
     void Close();
 
 private:
+    // Fills the read-ahead buffer from `position_` with at least `count` bytes.
+    void FillReadAhead(std::size_t count);
+
     sysfile::Handle handle_ = -1;
     bool open_ = false;
     std::int64_t position_ = 0;
+    std::vector<unsigned char> readAhead_;
+    std::int64_t readAheadStart_ = 0;
 };

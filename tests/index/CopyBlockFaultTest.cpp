@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,10 +22,11 @@ using sysfile::SystemCall;
 
 namespace {
 
-// Blocks 200 to 204, 201 in use: the run under test copies 201 onto 203.
+// Blocks 200 to 211, 201 in use: the run under test copies 201 onto 210,
+// far enough apart that each block is read by calls of its own.
 Bytes FixtureIndex()
 {
-    Bytes file = EmptyIndex(5);
+    Bytes file = EmptyIndex(12);
     SetFirstField(file, 201, 0, 9);
     return file;
 }
@@ -33,7 +35,7 @@ Bytes CopiedIndex()
 {
     Bytes file = FixtureIndex();
     const Bytes block = BlockBytes(file, 201);
-    std::copy(block.begin(), block.end(), file.begin() + BlockOffset(203));
+    std::copy(block.begin(), block.end(), file.begin() + BlockOffset(210));
     return file;
 }
 
@@ -54,23 +56,32 @@ struct Result {
     std::string error;  // the message of the error that left the run, if any
 };
 
-// One run of "copy 201 onto 203" with the N-th system call (counted from 1)
-// given `fault`, and `then` for the call after it.
+// One run of "copy 201 onto 210" in which the N-th system call (counted
+// from 1) meets `fault`. A failure sticks: every later call of the same kind
+// fails too, as on a disk that has gone bad, so that no retry hides it. An
+// interruption or a short transfer happens once; `then` meets the call after.
 Result RunWithFault(int n, InjectedFault fault, InjectedFault then = {})
 {
     MessageRecorder recorder;
     Result result;
     int call = 0;
-    HookScope hook([&](SystemCall) {
+    std::optional<SystemCall> failing;
+    const bool sticks = fault.error != 0 && fault.error != EINTR;
+    HookScope hook([&](SystemCall kind) {
         ++call;
-        if (call == n)
+        if (call == n) {
+            if (sticks)
+                failing = kind;
+            return fault;
+        }
+        if (failing == kind)
             return fault;
         if (call == n + 1)
             return then;
         return InjectedFault{};
     });
     try {
-        CopyBlock("201", "203");
+        CopyBlock("201", "210");
     } catch (const Exception& error) {
         result.error = error.Message();
     }
@@ -86,7 +97,7 @@ std::vector<SystemCall> CallsOfACleanRun()
         calls.push_back(call);
         return InjectedFault{};
     });
-    CopyBlock("201", "203");
+    CopyBlock("201", "210");
     EXPECT_EQ(recorder.texts, std::vector<std::string>{"Усё!"});
     return calls;
 }
@@ -120,7 +131,6 @@ const char* Name(SystemCall call)
 TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorNeverInDone)
 {
     const std::vector<SystemCall> calls = CallsOfACleanRun();
-    ASSERT_GT(calls.size(), 350u) << "one read per entry of two blocks, and more";
     // The open ends with the lock; a failure up to there is an open error.
     const auto opened = static_cast<std::size_t>(std::find(calls.begin(), calls.end(), SystemCall::Lock) - calls.begin() + 1);
     const int errors[] = {EIO, ENOSPC, EACCES};

@@ -36,6 +36,21 @@ TEST_F(FileStreamTest, ReadsAndWritesAtThePositionWithoutChangingTheLength)
     EXPECT_EQ(ReadFile("Anim.idx"), (Bytes{0, 1, 2, 3, 4, 5, 2, 3, 4, 9}));
 }
 
+TEST_F(FileStreamTest, AReadAfterAWriteSeesTheWrite)
+{
+    WriteFile("Anim.idx", Bytes(100, 1));
+    TFileStream stream("Anim.idx");
+    unsigned char byte = 0;
+    stream.Seek(50);
+    stream.ReadBuffer(&byte, 1);  // the whole file is buffered now
+    const unsigned char two = 2;
+    stream.Seek(60);
+    stream.WriteBuffer(&two, 1);
+    stream.Seek(60);
+    stream.ReadBuffer(&byte, 1);
+    EXPECT_EQ(byte, 2);
+}
+
 TEST_F(FileStreamTest, AShortReadIsAnErrorNotAPartialResult)
 {
     WriteFile("Anim.idx", Bytes(10, 0xFF));
