@@ -5,11 +5,16 @@
 #include "window/MessageWindows.h"
 
 #include <QIcon>
+#include <QPixmap>
+
+// The application icon, compiled in. Read from the picture's own data, it
+// costs no search for image format plugins at start-up.
+#include "window/MAINICON.xpm"
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath()))
 {
-    setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    setWindowIcon(QIcon(QPixmap(MAINICON)));
     previousPresenter_ = SetMessagePresenter([this](const std::string& text) {
         ShowMessageWindow(title_, QString::fromStdString(text));
     });

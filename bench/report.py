@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Turns the benchmark outputs of bench/run into the Markdown table."""
+import json
+import statistics
+import sys
+
+folder = sys.argv[1]
+
+
+def load(name):
+    with open(f"{folder}/{name}") as f:
+        return json.load(f)
+
+
+def gbench(name):
+    runs = [b for b in load("inprocess.json")["benchmarks"] if b["run_name"] == name and b["run_type"] == "iteration"]
+    times = [b["real_time"] for b in runs]
+    return statistics.median(times), min(times), max(times)
+
+
+def hyper(file):
+    return {r["command"]: r for r in load(file)["results"]}
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.2f} ms"
+
+
+def spread(r):
+    return f"{ms(r['min'])} – {ms(r['max'])}"
+
+
+rows = []
+
+
+def row(what, median, spread_text, runs, note=""):
+    rows.append(f"| {what} | {median} | {spread_text} | {runs} | {note} |")
+
+
+for name, label in [
+    ("BM_BlockInUse/memory", "`BlockInUse`, memory-backed (/dev/shm)"),
+    ("BM_BlockInUse/disk", "`BlockInUse`, disk"),
+    ("BM_CopyBlock/memory", "`CopyBlock`, memory-backed (its flush costs nothing there)"),
+    ("BM_CopyBlock/disk", "`CopyBlock`, disk, with the flush"),
+    ("BM_WriteAndFlush/memory", "one 2100-byte write and flush, memory-backed"),
+    ("BM_WriteAndFlush/disk", "one 2100-byte write and flush, disk"),
+]:
+    median, low, high = gbench(name)
+    row(label, f"{median:.1f} µs", f"{low:.1f} – {high:.1f} µs", 10)
+disk_copy = gbench("BM_CopyBlock/disk")[0] - gbench("BM_WriteAndFlush/disk")[0]
+row("`CopyBlock`, disk, without the flush (difference of the two above)", f"{disk_copy:.1f} µs", "", "")
+
+with open(f"{folder}/syscalls.txt") as f:
+    every, own, least = f.read().split()
+row("system calls of one `brennvik-cli copy` (strace -f): all, with the loader's", every, "", 1)
+row("… of them the copy's own, from opening the file to closing it", own, "", 1, f"the least a correct copy needs: {least}")
+
+copy = hyper("copy.json")
+cli, py, dd = (copy[k] for k in ("brennvik-cli", "python", "dd"))
+for label, r in [("`brennvik-cli copy` (1 MiB file, disk)", cli), ("Python reference, same checks and copy", py),
+                 ("`dd` of the same 2100 bytes with fsync (the floor)", dd)]:
+    row(label, ms(r["median"]), spread(r), len(r["times"]))
+row("ratio `brennvik-cli` / Python", f"{cli['median'] / py['median']:.2f}", "", "", "target ≤ 0.3")
+row("ratio `brennvik-cli` / `dd`", f"{cli['median'] / dd['median']:.2f}", "", "", "target ≤ 1.5")
+
+scale = hyper("scale.json")
+small, large = scale["1 MiB"], scale["16 GiB"]
+row("`brennvik-cli copy` on a 1 MiB file", ms(small["median"]), spread(small), len(small["times"]))
+row("`brennvik-cli copy` near the end of a sparse 16 GiB file", ms(large["median"]), spread(large), len(large["times"]))
+row("ratio 16 GiB / 1 MiB", f"{large['median'] / small['median']:.2f}", "", "", "target ≤ 1.1")
+
+scan = hyper("free.json")
+free, cat = scan["free"], scan["cat"]
+row("`brennvik-cli free --count 1` over a whole 1 GiB file (no empty block)", ms(free["median"]), spread(free), len(free["times"]))
+row("`cat` of the same file to /dev/null", ms(cat["median"]), spread(cat), len(cat["times"]))
+row("ratio `free` / `cat`", f"{free['median'] / cat['median']:.2f}", "", "")
+
+with open(f"{folder}/window.txt") as f:
+    lines = [l.split() for l in f if l.strip()]
+window = {}
+for kind, *values in lines:
+    window.setdefault(kind, []).append([float(v) for v in values])
+
+
+def column(kind, i):
+    return [v[i] for v in window[kind]]
+
+
+for kind, label in [("brennvik", "`brennvik` start to window shown"), ("minimal", "minimal Qt window start to shown")]:
+    t = column(kind, 0)
+    row(label, f"{statistics.median(t):.1f} ms", f"{min(t):.1f} – {max(t):.1f} ms", len(t))
+row("ratio start-up `brennvik` / minimal", f"{statistics.median(column('brennvik', 0)) / statistics.median(column('minimal', 0)):.2f}", "", "", "target ≤ 1.1")
+for kind, label in [("brennvik", "`brennvik` peak memory at start-up"), ("minimal", "minimal Qt window peak memory")]:
+    m = column(kind, 1)
+    row(label, f"{statistics.median(m) / 1024:.1f} MiB", f"{min(m) / 1024:.1f} – {max(m) / 1024:.1f} MiB", len(m))
+row("difference in peak memory", f"{(statistics.median(column('brennvik', 1)) - statistics.median(column('minimal', 1))) / 1024:.1f} MiB", "", "", "target ≤ 3 MiB")
+p = column("press", 0)
+row("button pressed (Return) to message window shown", f"{statistics.median(p):.1f} ms", f"{min(p):.1f} – {max(p):.1f} ms", len(p), "target < 50 ms")
+
+print("| what | median | spread (min – max) | runs | note |")
+print("|---|---|---|---|---|")
+print("\n".join(rows))
