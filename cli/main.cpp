@@ -1,8 +1,10 @@
 #include "cli/Commands.h"
+#include "platform/ProcessArguments.h"
 
 #include <iostream>
 
 int main(int argc, char* argv[])
 {
-    return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    UseUtf8Output();
+    return RunCommandLine(Utf8Arguments(argc, argv), std::cout, std::cerr);
 }

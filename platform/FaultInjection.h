@@ -22,4 +22,8 @@ using FaultHook = std::function<InjectedFault(SystemCall call)>;
 /// Installs `hook` (an empty one removes it) and returns the one it replaces.
 FaultHook SetFaultHook(FaultHook hook);
 
+/// For the system file implementations: what the installed hook, if any,
+/// makes of the next call.
+InjectedFault AskFaultHook(SystemCall call);
+
 } // namespace sysfile

@@ -25,16 +25,9 @@ std::error_code LastError()
     return {errno, std::generic_category()};
 }
 
-FaultHook& Hook()
-{
-    static FaultHook hook;
-    return hook;
-}
-
-// Asks the test hook, if any, what should become of the next system call.
 InjectedFault Injected(SystemCall call)
 {
-    return Hook() ? Hook()(call) : InjectedFault{};
+    return AskFaultHook(call);
 }
 
 // Runs a system call that returns -1 on failure, unless the hook fails it.
@@ -139,11 +132,6 @@ std::error_code CheckAndLock(int fd)
 }
 
 } // namespace
-
-FaultHook SetFaultHook(FaultHook hook)
-{
-    return std::exchange(Hook(), std::move(hook));
-}
 
 std::error_code OpenExclusive(const std::string& name, Handle& handle)
 {

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <optional>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -138,8 +140,10 @@ TEST_P(FileStreamOpenErrorTest, RaisesCannotOpenFileWithTheGivenName)
 {
     GetParam().make();
     try {
+#ifndef _WIN32
         const std::optional<LockHolder> holder =
             GetParam().heldByOtherProcess ? std::optional<LockHolder>(std::in_place, "Anim.idx") : std::nullopt;
+#endif
         TFileStream stream("Anim.idx");
         FAIL() << "opened";
     } catch (const EFOpenError& error) {
@@ -150,18 +154,24 @@ TEST_P(FileStreamOpenErrorTest, RaisesCannotOpenFileWithTheGivenName)
 const Unopenable UnopenableFiles[] = {
     {"Missing", [] {}},
     {"Directory", [] { fs::create_directory("Anim.idx"); }},
+#ifndef _WIN32
     {"Fifo", [] { ASSERT_EQ(mkfifo("Anim.idx", 0644), 0); }},
+#endif
     {"NoWritePermission",
      [] {
          WriteFile("Anim.idx", Bytes(2100, 0xFF));
          fs::permissions("Anim.idx", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
      }},
+#ifndef _WIN32
+    // Where names ignore letter case, two such names cannot both exist, and
+    // a file held by another is tested with a second open of our own.
     {"TwoCaseVariantsAndNoExactName",
      [] {
          WriteFile("anim.idx", Bytes(2100, 0xFF));
          WriteFile("ANIM.IDX", Bytes(2100, 0xFF));
      }},
     {"HeldByAnotherProcess", [] { WriteFile("Anim.idx", Bytes(2100, 0xFF)); }, true},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, FileStreamOpenErrorTest, ::testing::ValuesIn(UnopenableFiles),

@@ -39,10 +39,12 @@ Bytes BlockBytes(const Bytes& file, std::int32_t number);
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);
 
-/// Whether another process can take the file right now: runs
-/// `flock -n <path> true` as a child process.
+/// Whether another process can take the file right now: on POSIX a child
+/// running `flock -n <path> true`, on Windows a second run of the test
+/// program that opens the file with no sharing (see TestMain.cpp).
 bool OtherProcessCanLock(const std::filesystem::path& path);
 
+#ifndef _WIN32
 /// A second process that holds the file's lock (flock(1)) from construction
 /// until destruction.
 class LockHolder {
@@ -85,6 +87,7 @@ private:
 
 /// Runs `program` with `arguments` in the working directory and waits for it.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments);
+#endif
 
 /// Records every text shown with ShowMessage while it lives, running
 /// `onShow` (if set) while the message is "up".

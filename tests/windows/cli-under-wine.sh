@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# brennvik-cli.exe under Wine on a fixture: a copy made, the same one
+# refused, the file's bytes checked after each.
+#   cli-under-wine.sh WINE BRENNVIK-CLI.EXE MAKE-SAMPLE-INDEX.EXE
+set -euo pipefail
+wine=$1
+cli=$(realpath "$2")
+make_sample=$(realpath "$3")
+export WINEDEBUG=-all
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+cd "$work"
+"$wine" "$make_sample" Anim.idx
+cp Anim.idx original
+
+out=$("$wine" "$cli" copy 401 950) || fail "copy exited with $?"
+[[ $out == "Усё!"* ]] || fail "copy printed: $out"
+cp original expected
+dd if=original of=expected bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
+cmp Anim.idx expected || fail "the file is not the original with block 401 copied to 950"
+
+status=0
+out=$("$wine" "$cli" copy 401 950) || status=$?
+[[ $status -eq 1 && $out == "Новый блок используется!"* ]] || fail "second copy: exit $status, $out"
+cmp Anim.idx expected || fail "a refused copy changed the file"
+
+status=0
+err=$("$wine" "$cli" copy 401 abc 2>&1 >/dev/null) || status=$?
+[[ $status -eq 2 && $err == "brennvik-cli: 'abc' is not a valid integer value."* ]] || fail "bad text: exit $status, $err"
+echo "brennvik-cli.exe under Wine: copy made, copy refused, error reported; file checked"

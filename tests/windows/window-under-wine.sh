@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Brennvik.exe under Wine in a real X server with a window manager: one copy
+# made and one refused with key presses, the file checked after each. Set
+# SCREENSHOT to a file name to keep a picture of the window and its message.
+#   window-under-wine.sh WINE BRENNVIK.EXE MAKE-SAMPLE-INDEX.EXE
+set -euo pipefail
+wine=$1
+program=$(realpath "$2")
+make_sample=$(realpath "$3")
+export WINEDEBUG=-all
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+mkdir "$work/folder"
+cd "$work/folder"
+"$wine" "$make_sample" Anim.idx
+cp Anim.idx "$work/original"
+"$wine" "$program" &
+pids+=($!)
+
+# The window and its messages share the caption "Brennvik" (the title taken
+# from Brennvik.exe): a message is a visible "Brennvik" that is not `main`.
+windows_named() { xdotool search --onlyvisible --name '^Brennvik$' 2>/dev/null || true; }
+wait_for_main() {
+  for _ in $(seq 600); do
+    local id
+    id=$(windows_named | head -1)
+    [[ -n $id ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  fail "the window did not appear"
+}
+wait_for_message() {
+  for _ in $(seq 300); do
+    local id
+    for id in $(windows_named); do [[ $id != "$main" ]] && { echo "$id"; return 0; }; done
+    sleep 0.1
+  done
+  fail "no message window"
+}
+wait_until_only_main() {
+  for _ in $(seq 300); do
+    [[ $(windows_named | grep -vc "^$main\$") -eq 0 ]] && return 0
+    sleep 0.1
+  done
+  fail "the message window did not close"
+}
+activate() {
+  for _ in $(seq 200); do
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]] && { sleep 0.3; return 0; }
+    sleep 0.1
+  done
+  fail "window $1 never took the focus"
+}
+
+main=$(wait_for_main)
+activate "$main"
+# Focus starts on the button: Tab to the source field, the new one, back.
+xdotool key --delay 80 Tab ctrl+a
+xdotool type --delay 80 401
+xdotool key --delay 80 Tab ctrl+a
+xdotool type --delay 80 950
+xdotool key --delay 80 Tab Return
+
+message=$(wait_for_message)
+[[ -n ${SCREENSHOT:-} ]] && { sleep 0.5; import -window root "$SCREENSHOT"; }
+activate "$message"
+xdotool key Return
+wait_until_only_main
+cp "$work/original" "$work/expected"
+dd if="$work/original" of="$work/expected" bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
+cmp Anim.idx "$work/expected" || fail "the file is not the original with block 401 copied to 950"
+
+activate "$main"
+xdotool key Return
+message=$(wait_for_message)
+activate "$message"
+xdotool key Escape
+wait_until_only_main
+cmp Anim.idx "$work/expected" || fail "a refused copy changed the file"
+
+activate "$main"
+xdotool key alt+F4
+for _ in $(seq 100); do [[ -z $(windows_named) ]] && break; sleep 0.1; done
+[[ -z $(windows_named) ]] || fail "the window did not close"
+echo "Brennvik.exe under Wine: copy made and refused with keys; file checked"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "window/FormDescription.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+/// A top-level Win32 window built from a form description: the caption, the
+/// placement, the fixed client size with a single border, system menu and
+/// minimize button, the button-face background, the described font (or the
+/// system's dialog font where it is missing) and every control at its pixels
+/// in its tab order. Keyboard focus starts on the first control in tab order;
+/// Tab moves through them and Enter or Space presses a focused button.
+class NativeForm {
+public:
+    NativeForm(const FormDescription& description, HINSTANCE instance, HICON icon);
+    ~NativeForm();
+    NativeForm(const NativeForm&) = delete;
+    NativeForm& operator=(const NativeForm&) = delete;
+
+    /// The text of a control, as UTF-8.
+    std::string Text(const char* control) const;
+
+    /// Runs `handler` when the button `control` is clicked.
+    void OnClick(const char* control, std::function<void()> handler);
+
+    /// Shows the window and runs the message loop until it is closed;
+    /// returns the exit code.
+    int Run();
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND window_ = nullptr;
+    HWND focus_ = nullptr;  // the control to give the focus when the window is active
+    HFONT font_ = nullptr;
+    std::map<std::string, HWND> controls_;
+    std::map<int, std::function<void()>> clicks_;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+/// UTF-8 to the UTF-16 that Windows calls take, and back.
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
