@@ -9,8 +9,10 @@ make_sample=$(realpath "$2")
 
 work=$(mktemp -d)
 pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_x_session
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -23,20 +25,7 @@ fail() {
   exit 1
 }
 
-# A display of its own, chosen by the server.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-# A window mapped while the window manager is still starting may never be
-# managed; start the program only once it has announced itself.
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_x_session
 
 mkdir "$work/folder"
 cd "$work/folder"
@@ -68,26 +57,10 @@ wait_until_gone() {
 file_is_held() { ! flock -n Anim.idx true; }
 offset_blocks() { echo $(($1 - 200)); }
 
-# Keys go to the window that has the input focus; wait until that is ours.
-activate() {
-  for _ in $(seq 200); do
-    xdotool windowactivate --sync "$1" 2>/dev/null || true
-    [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]] && { sleep 0.2; return 0; }
-    sleep 0.1
-  done
-  fail "window $1 never took the focus"
-}
-
 main=$(wait_for_window Brennvik)
 activate "$main"
 
-# Focus starts on the button: Tab to the source field, then the new one,
-# then back to the button.
-xdotool key --delay 50 Tab ctrl+a
-xdotool type --delay 50 401
-xdotool key --delay 50 Tab ctrl+a
-xdotool type --delay 50 950
-xdotool key --delay 50 Tab Return
+type_numbers_and_press 401 950
 
 # "Усё!": the file is free while it is up, and block 950 is block 401.
 message=$(wait_for_window brennvik)

@@ -10,24 +10,17 @@ make_sample=$(realpath "$3")
 export WINEDEBUG=-all
 work=$(mktemp -d)
 pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_x_session
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_x_session
 
 mkdir "$work/folder"
 cd "$work/folder"
@@ -63,23 +56,9 @@ wait_until_only_main() {
   done
   fail "the message window did not close"
 }
-activate() {
-  for _ in $(seq 200); do
-    xdotool windowactivate --sync "$1" 2>/dev/null || true
-    [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]] && { sleep 0.3; return 0; }
-    sleep 0.1
-  done
-  fail "window $1 never took the focus"
-}
-
 main=$(wait_for_main)
 activate "$main"
-# Focus starts on the button: Tab to the source field, the new one, back.
-xdotool key --delay 80 Tab ctrl+a
-xdotool type --delay 80 401
-xdotool key --delay 80 Tab ctrl+a
-xdotool type --delay 80 950
-xdotool key --delay 80 Tab Return
+type_numbers_and_press 401 950
 
 message=$(wait_for_message)
 [[ -n ${SCREENSHOT:-} ]] && { sleep 0.5; import -window root "$SCREENSHOT"; }

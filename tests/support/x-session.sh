@@ -1,0 +1,48 @@
+# Sourced by the window tests: a private X server with a window manager, and
+# helpers to drive windows with keys. The caller defines fail() and a `work`
+# folder, and calls stop_x_session on exit.
+
+x_session_pids=()
+
+# Starts Xvfb on a display it chooses and openbox on it; exports DISPLAY.
+start_x_session() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  x_session_pids+=($!)
+  for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+  [[ -s "$work/display" ]] || fail "Xvfb did not start"
+  export DISPLAY=":$(cat "$work/display")"
+  openbox --sm-disable >/dev/null 2>&1 &
+  x_session_pids+=($!)
+  # A window mapped while the window manager is still starting may never be
+  # managed; the program starts only once it has announced itself.
+  for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "the window manager did not start"
+}
+
+stop_x_session() {
+  for pid in "${x_session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+
+# Keys go to the window that has the input focus; waits until that is $1.
+activate() {
+  for _ in $(seq 200); do
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]] && { sleep 0.2; return 0; }
+    sleep 0.1
+  done
+  fail "window $1 never took the focus"
+}
+
+# Types the source and new numbers into the fields and presses the button:
+# the focus starts on the button, Tab goes to the source field, the new
+# field and back to the button.
+type_numbers_and_press() {
+  xdotool key --delay 80 Tab ctrl+a
+  xdotool type --delay 80 "$1"
+  xdotool key --delay 80 Tab ctrl+a
+  xdotool type --delay 80 "$2"
+  xdotool key --delay 80 Tab Return
+}
