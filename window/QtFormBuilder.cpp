@@ -1,5 +1,6 @@
 #include "window/QtFormBuilder.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -35,18 +36,16 @@ QWidget* MakeControl(const ControlDescription& control, QWidget& form)
     return nullptr;
 }
 
-// Room a button's frame and an edit's frame take from their text.
+// Room a button's frame takes from its caption.
 constexpr int ButtonPadding = 8;
 
 // The described font is a bitmap face found only on the system it was drawn
-// on. The nearest sans-serif face stands in, at the described pixel height
-// or, where that face runs wider, at the largest size below it at which
-// every caption still fits its control.
+// on. The desktop's own sans-serif font stands in (one more face would cost
+// start-up time for no gain), at the described pixel height or, where it
+// runs wider, at the largest size below it at which every caption fits.
 QFont StandInFont(const FormDescription& description)
 {
-    QFont::insertSubstitutions(QString::fromUtf8(description.fontName),
-                               {"Microsoft Sans Serif", "Liberation Sans", "Arimo", "DejaVu Sans"});
-    QFont font(QString::fromUtf8(description.fontName));
+    QFont font = QApplication::font();
     font.setStyleHint(QFont::SansSerif);
     for (int pixels = -description.fontHeight; pixels > 6; --pixels) {
         font.setPixelSize(pixels);
