@@ -17,14 +17,6 @@ Bytes FixtureIndex()
     return file;
 }
 
-Bytes CopiedIndex(std::int32_t from, std::int32_t to)
-{
-    Bytes file = FixtureIndex();
-    const Bytes block = BlockBytes(file, from);
-    std::copy(block.begin(), block.end(), file.begin() + BlockOffset(to));
-    return file;
-}
-
 enum class Changes { Nothing, Copy201To202 };
 
 struct Invocation {
@@ -59,7 +51,7 @@ TEST_P(CommandLineTest, PrintsItsOutcomeAndExitsWithItsStatus)
     } else {
         EXPECT_EQ(result.err, row.err);
     }
-    EXPECT_EQ(ReadFile("Anim.idx"), row.changes == Changes::Nothing ? FixtureIndex() : CopiedIndex(201, 202));
+    EXPECT_EQ(ReadFile("Anim.idx"), row.changes == Changes::Nothing ? FixtureIndex() : WithBlockCopied(FixtureIndex(), 201, 202));
 }
 
 const Invocation Runs[] = {

@@ -20,10 +20,7 @@ Bytes FixtureIndex()
 
 Bytes CopiedIndex()
 {
-    Bytes file = FixtureIndex();
-    const Bytes block = BlockBytes(file, 201);
-    std::copy(block.begin(), block.end(), file.begin() + BlockOffset(202));
-    return file;
+    return WithBlockCopied(FixtureIndex(), 201, 202);
 }
 
 TEST(ProcessFaultTest, AProcessKilledWhileHoldingTheFileReleasesIt)

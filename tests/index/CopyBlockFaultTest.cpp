@@ -33,10 +33,7 @@ Bytes FixtureIndex()
 
 Bytes CopiedIndex()
 {
-    Bytes file = FixtureIndex();
-    const Bytes block = BlockBytes(file, 201);
-    std::copy(block.begin(), block.end(), file.begin() + BlockOffset(210));
-    return file;
+    return WithBlockCopied(FixtureIndex(), 201, 210);
 }
 
 // Installs a hook for one run and takes it out again on every way out.

@@ -26,13 +26,6 @@ Bytes FixtureIndex()
     return file;
 }
 
-Bytes WithBlockCopied(Bytes file, std::int32_t from, std::int32_t to)
-{
-    const Bytes block = BlockBytes(file, from);
-    std::copy(block.begin(), block.end(), file.begin() + BlockOffset(to));
-    return file;
-}
-
 TEST(CopyBlockRealFaultTest, OnAFullFileSystemTheCopyNeedsNoRoom)
 {
     WorkingFolder folder;

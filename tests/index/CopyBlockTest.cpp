@@ -86,11 +86,7 @@ TEST_P(CopyBlockOutcomeTest, ShowsItsMessageAndChangesOnlyTheNewBlock)
     const Outcome& row = GetParam();
     EXPECT_EQ(Run(row.source, row.target), row.message);
 
-    Bytes expected = original;
-    if (row.copied) {
-        const Bytes block = BlockBytes(original, row.copied->first);
-        std::copy(block.begin(), block.end(), expected.begin() + BlockOffset(row.copied->second));
-    }
+    const Bytes expected = row.copied ? WithBlockCopied(original, row.copied->first, row.copied->second) : original;
     EXPECT_EQ(ReadFile("Anim.idx"), expected);
 }
 

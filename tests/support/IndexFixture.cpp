@@ -2,6 +2,7 @@
 
 #include "index/BlockLayout.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -54,6 +55,13 @@ Bytes BlockBytes(const Bytes& file, std::int32_t number)
 {
     const auto begin = file.begin() + BlockOffset(number);
     return Bytes(begin, begin + BlockSize);
+}
+
+Bytes WithBlockCopied(Bytes file, std::int32_t from, std::int32_t to)
+{
+    const Bytes block = BlockBytes(file, from);
+    std::copy(block.begin(), block.end(), file.begin() + BlockOffset(to));
+    return file;
 }
 
 void WriteFile(const fs::path& path, const Bytes& bytes)

@@ -36,6 +36,9 @@ void SetFirstField(Bytes& file, std::int32_t number, int entry, std::int32_t val
 /// The 2100 bytes of block `number`.
 Bytes BlockBytes(const Bytes& file, std::int32_t number);
 
+/// `file` with block `from` copied over block `to`: what a copy must leave.
+Bytes WithBlockCopied(Bytes file, std::int32_t from, std::int32_t to);
+
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);
 
