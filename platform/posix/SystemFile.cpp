@@ -25,16 +25,11 @@ std::error_code LastError()
     return {errno, std::generic_category()};
 }
 
-InjectedFault Injected(SystemCall call)
-{
-    return AskFaultHook(call);
-}
-
 // Runs a system call that returns -1 on failure, unless the hook fails it.
 template <class Call>
 auto Calling(SystemCall which, Call call)
 {
-    if (const InjectedFault fault = Injected(which); fault.error) {
+    if (const InjectedFault fault = AskFaultHook(which); fault.error) {
         errno = fault.error;
         return decltype(call())(-1);
     }
@@ -56,7 +51,7 @@ auto RetryAfterSignal(Call call)
 template <class Call>
 ssize_t Transferring(SystemCall which, std::size_t count, Call call)
 {
-    const InjectedFault fault = Injected(which);
+    const InjectedFault fault = AskFaultHook(which);
     if (fault.error) {
         errno = fault.error;
         return -1;
@@ -80,7 +75,7 @@ bool EqualIgnoringAsciiCase(const char* a, const char* b)
 // such entries are ambiguous and none is chosen.
 std::error_code FindIgnoringCase(const std::string& name, std::string& found)
 {
-    if (const InjectedFault fault = Injected(SystemCall::ReadDirectory); fault.error)
+    if (const InjectedFault fault = AskFaultHook(SystemCall::ReadDirectory); fault.error)
         return {fault.error, std::generic_category()};
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("."), closedir);
     if (!dir)
@@ -217,7 +212,7 @@ std::error_code Close(Handle handle)
     // The descriptor is closed for real even when the hook fails the call,
     // as a real failure releases it too on Linux. Never retried: a second
     // close could hit a descriptor reused since.
-    const InjectedFault fault = Injected(SystemCall::Close);
+    const InjectedFault fault = AskFaultHook(SystemCall::Close);
     int result = close(static_cast<int>(handle));
     if (fault.error) {
         result = -1;

@@ -3,6 +3,7 @@
 #include "platform/SystemFile.h"
 
 #include "platform/FaultInjection.h"
+#include "platform/windows/WideText.h"
 
 #include <windows.h>
 
@@ -28,16 +29,6 @@ std::error_code Injected(SystemCall call)
     return fault.error ? std::error_code{fault.error, std::generic_category()} : std::error_code{};
 }
 
-std::wstring Utf16(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
-}
-
 OVERLAPPED At(std::int64_t offset)
 {
     OVERLAPPED where{};
@@ -49,6 +40,35 @@ OVERLAPPED At(std::int64_t offset)
 // One ReadFile or WriteFile moves at most this much; larger transfers loop.
 constexpr std::size_t LargestTransfer = 1 << 30;
 
+// Moves `count` bytes at `offset` with `call` (ReadFile or WriteFile) in as
+// many calls as it takes. A call that moves nothing ends the loop: the end
+// of the file for a read, `stalled` for a write.
+template <class Bytes, class Call>
+std::error_code Transfer(SystemCall which, Handle handle, std::int64_t offset, Bytes* bytes, std::size_t count,
+                         std::size_t& done, std::error_code stalled, Call call)
+{
+    done = 0;
+    while (done < count) {
+        const InjectedFault fault = AskFaultHook(which);
+        if (fault.error)
+            return {fault.error, std::generic_category()};
+        std::size_t want = std::min(count - done, LargestTransfer);
+        if (fault.transferLimit)
+            want = std::min(want, fault.transferLimit);
+        OVERLAPPED where = At(offset + static_cast<std::int64_t>(done));
+        DWORD moved = 0;
+        if (!call(AsHandle(handle), bytes + done, static_cast<DWORD>(want), &moved, &where)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            return LastError();
+        }
+        if (moved == 0)
+            return stalled;
+        done += moved;
+    }
+    return {};
+}
+
 } // namespace
 
 std::error_code OpenExclusive(const std::string& name, Handle& handle)
@@ -59,7 +79,7 @@ std::error_code OpenExclusive(const std::string& name, Handle& handle)
     // fails, by this program or any other. OPEN_EXISTING never creates. A
     // read-only file, a directory or a file held by another is refused here;
     // letter case is the file system's own affair.
-    const HANDLE file = CreateFileW(Utf16(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    const HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return LastError();
@@ -90,50 +110,14 @@ std::error_code Size(Handle handle, std::int64_t& size)
 std::error_code ReadAt(Handle handle, std::int64_t offset, void* buffer, std::size_t count,
                        std::size_t& done)
 {
-    auto* bytes = static_cast<char*>(buffer);
-    done = 0;
-    while (done < count) {
-        const InjectedFault fault = AskFaultHook(SystemCall::Read);
-        if (fault.error)
-            return {fault.error, std::generic_category()};
-        std::size_t want = std::min(count - done, LargestTransfer);
-        if (fault.transferLimit)
-            want = std::min(want, fault.transferLimit);
-        OVERLAPPED where = At(offset + static_cast<std::int64_t>(done));
-        DWORD moved = 0;
-        if (!ReadFile(AsHandle(handle), bytes + done, static_cast<DWORD>(want), &moved, &where)) {
-            if (GetLastError() == ERROR_HANDLE_EOF)
-                break;
-            return LastError();
-        }
-        if (moved == 0)
-            break;
-        done += moved;
-    }
-    return {};
+    return Transfer(SystemCall::Read, handle, offset, static_cast<char*>(buffer), count, done, {}, ReadFile);
 }
 
 std::error_code WriteAt(Handle handle, std::int64_t offset, const void* buffer,
                         std::size_t count, std::size_t& done)
 {
-    const auto* bytes = static_cast<const char*>(buffer);
-    done = 0;
-    while (done < count) {
-        const InjectedFault fault = AskFaultHook(SystemCall::Write);
-        if (fault.error)
-            return {fault.error, std::generic_category()};
-        std::size_t want = std::min(count - done, LargestTransfer);
-        if (fault.transferLimit)
-            want = std::min(want, fault.transferLimit);
-        OVERLAPPED where = At(offset + static_cast<std::int64_t>(done));
-        DWORD moved = 0;
-        if (!WriteFile(AsHandle(handle), bytes + done, static_cast<DWORD>(want), &moved, &where))
-            return LastError();
-        if (moved == 0)
-            return std::make_error_code(std::errc::io_error);
-        done += moved;
-    }
-    return {};
+    return Transfer(SystemCall::Write, handle, offset, static_cast<const char*>(buffer), count, done,
+                    std::make_error_code(std::errc::io_error), WriteFile);
 }
 
 std::error_code Sync(Handle handle)

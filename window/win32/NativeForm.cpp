@@ -1,6 +1,6 @@
 #include "window/win32/NativeForm.h"
 
-#include "window/win32/WideText.h"
+#include "platform/windows/WideText.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -6,7 +6,7 @@
 #include "platform/ShowMessage.h"
 #include "window/Unit1Description.h"
 #include "window/win32/NativeForm.h"
-#include "window/win32/WideText.h"
+#include "platform/windows/WideText.h"
 
 #include <windows.h>
 
