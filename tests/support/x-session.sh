@@ -1,8 +1,17 @@
 # Sourced by the window tests: a private X server with a window manager, and
-# helpers to drive windows with keys. The caller defines fail() and a `work`
-# folder, and calls stop_x_session on exit.
+# helpers to drive windows with keys. The caller defines fail(); sourcing
+# makes the scratch folder `work` and arranges for everything started in the
+# session (add a program's pid to x_session_pids) and the folder to go when
+# the script ends.
 
+work=$(mktemp -d)
 x_session_pids=()
+end_x_session() {
+  for pid in "${x_session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap end_x_session EXIT
 
 # Starts Xvfb on a display it chooses and openbox on it; exports DISPLAY.
 start_x_session() {
@@ -20,10 +29,6 @@ start_x_session() {
     sleep 0.1
   done
   fail "the window manager did not start"
-}
-
-stop_x_session() {
-  for pid in "${x_session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 
 # Keys go to the window that has the input focus; waits until that is $1.

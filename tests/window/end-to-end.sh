@@ -7,16 +7,7 @@ set -euo pipefail
 brennvik=$(realpath "$1")
 make_sample=$(realpath "$2")
 
-work=$(mktemp -d)
-pids=()
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  stop_x_session
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   echo "windows on $DISPLAY:" >&2; xwininfo -root -tree 2>&1 | grep -E "^ +0x" | head -20 >&2
@@ -34,7 +25,7 @@ cp Anim.idx "$work/original"
 
 "$brennvik" 2>"$work/stderr" &
 brennvik_pid=$!
-pids+=($brennvik_pid)
+x_session_pids+=($brennvik_pid)
 
 # Exact-caption lookup: xdotool matches names without regard to case, and
 # the window ("Brennvik") and its messages ("brennvik") differ only in that.

@@ -8,16 +8,7 @@ wine=$1
 program=$(realpath "$2")
 make_sample=$(realpath "$3")
 export WINEDEBUG=-all
-work=$(mktemp -d)
-pids=()
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  stop_x_session
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_x_session
@@ -27,7 +18,7 @@ cd "$work/folder"
 "$wine" "$make_sample" Anim.idx
 cp Anim.idx "$work/original"
 "$wine" "$program" &
-pids+=($!)
+x_session_pids+=($!)
 
 # The window and its messages share the caption "Brennvik" (the title taken
 # from Brennvik.exe): a message is a visible "Brennvik" that is not `main`.
