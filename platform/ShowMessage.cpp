@@ -1,6 +1,6 @@
 #include "platform/ShowMessage.h"
 
-#include <iostream>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -15,10 +15,15 @@ MessagePresenter& Presenter()
 
 void ShowMessage(const std::string& text)
 {
-    if (const auto& presenter = Presenter())
+    if (const auto& presenter = Presenter()) {
         presenter(text);
-    else
-        std::cout << text << std::endl;
+        return;
+    }
+    // The C library's output, not iostreams: the window programs then carry
+    // no stream and locale machinery that they never use.
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 MessagePresenter SetMessagePresenter(MessagePresenter presenter)

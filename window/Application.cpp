@@ -1,7 +1,7 @@
 #include "window/Application.h"
 
+#include "platform/ApplicationTitle.h"
 #include "platform/Exception.h"
-#include "window/ApplicationTitle.h"
 #include "window/MessageWindows.h"
 
 #include <QIcon>
@@ -12,7 +12,7 @@
 #include "window/MAINICON.xpm"
 
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv), title_(ApplicationTitle(applicationFilePath()))
+    : QApplication(argc, argv), title_(QString::fromStdString(ApplicationTitle(applicationFilePath().toStdString())))
 {
     setWindowIcon(QIcon(QPixmap(MAINICON)));
     previousPresenter_ = SetMessagePresenter([this](const std::string& text) {

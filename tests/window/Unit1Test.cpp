@@ -1,7 +1,6 @@
 #include "index/BlockLayout.h"
 #include "tests/support/IndexFixture.h"
 #include "window/Application.h"
-#include "window/ApplicationTitle.h"
 #include "window/Unit1.h"
 
 #include <QAccessible>
@@ -320,25 +319,6 @@ private slots:
         seen = Press(form->Button2, Qt::Key_Return);
         QVERIFY(seen);
         QCOMPARE(seen->text, QStringLiteral("Усё!"));
-    }
-
-    void titleComesFromTheExecutableName_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "/usr/bin/brennvik" << "brennvik";
-        QTest::newRow("extension") << "/opt/tools/Brennvik.exe" << "Brennvik";
-        QTest::newRow("capitals") << "BRENNVIK.EXE" << "Brennvik";
-        QTest::newRow("cut at first dot") << "/x/Patch.v2.bin" << "Patch";
-        QTest::newRow("non-ASCII") << "/x/ЖГИ.exe" << "Жги";
-        QTest::newRow("dot in folder") << "/some.dir/tool" << "tool";
-    }
-
-    void titleComesFromTheExecutableName()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, title);
-        QCOMPARE(ApplicationTitle(path), title);
     }
 };
 

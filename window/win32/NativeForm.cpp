@@ -2,6 +2,8 @@
 
 #include "platform/windows/WideText.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cwchar>
 #include <vector>
@@ -12,11 +14,51 @@ constexpr wchar_t ClassName[] = L"TForm1";
 constexpr int FirstControlId = 100;
 constexpr DWORD FormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-// Room a button's frame takes from its caption.
+// Room a button's frame takes from its caption, at 96 dots per inch.
 constexpr int ButtonPadding = 8;
 
-// Whether every caption fits its control in `font`.
-bool CaptionsFit(HFONT font, const FormDescription& description)
+// A user32 function of a later Windows than 7, looked up at run time so that
+// the program still starts where it is missing; nullptr there.
+template <class Function>
+Function* LaterSystemFunction(const char* name)
+{
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    // Through the generic function pointer type, which converts to any other.
+    const auto generic = reinterpret_cast<void (*)()>(user32 ? GetProcAddress(user32, name) : nullptr);
+    return reinterpret_cast<Function*>(generic);
+}
+
+using GetDpiForWindowCall = UINT WINAPI(HWND);
+using AdjustWindowRectExForDpiCall = BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT);
+
+// The dots per inch of the monitor the window is on (Windows 10 1607 and
+// later), or of the screen as a whole on older systems.
+int DotsPerInch(HWND window)
+{
+    static const auto forWindow = LaterSystemFunction<GetDpiForWindowCall>("GetDpiForWindow");
+    if (forWindow)
+        return static_cast<int>(forWindow(window));
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// The window's outer size for a client area, with the caption and border
+// drawn at `dpi` where the system can say so.
+SIZE FrameSize(int clientWidth, int clientHeight, int dpi)
+{
+    static const auto forDpi = LaterSystemFunction<AdjustWindowRectExForDpiCall>("AdjustWindowRectExForDpi");
+    RECT frame{0, 0, clientWidth, clientHeight};
+    if (forDpi)
+        forDpi(&frame, FormStyle, FALSE, 0, static_cast<UINT>(dpi));
+    else
+        AdjustWindowRectEx(&frame, FormStyle, FALSE, 0);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// Whether every caption fits its control, scaled by `scale`, in `font`.
+bool CaptionsFit(HFONT font, const FormDescription& description, const std::function<int(int)>& scale)
 {
     HDC dc = GetDC(nullptr);
     const HGDIOBJ previous = SelectObject(dc, font);
@@ -27,7 +69,7 @@ bool CaptionsFit(HFONT font, const FormDescription& description)
         const std::wstring text = Wide(control.text);
         SIZE size{};
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        const int room = control.kind == ControlKind::Button ? control.width - ButtonPadding : control.width;
+        const int room = scale(control.kind == ControlKind::Button ? control.width - ButtonPadding : control.width);
         fit = fit && size.cx <= room;
     }
     SelectObject(dc, previous);
@@ -47,9 +89,10 @@ std::wstring FaceOf(HFONT font)
 }
 
 // The described face where the system has it, else the dialog font; at the
-// described height or, where the face runs wider than the one the form was
-// drawn with, at the largest height below it at which every caption fits.
-HFONT MakeFont(const FormDescription& description)
+// described height scaled by `scale` or, where the face runs wider than the
+// one the form was drawn with, at the largest height below it at which every
+// caption fits.
+HFONT MakeFont(const FormDescription& description, const std::function<int(int)>& scale)
 {
     LOGFONTW look{};
     const std::wstring described = Wide(description.fontName);
@@ -70,17 +113,18 @@ HFONT MakeFont(const FormDescription& description)
     }
     look.lfWeight = FW_NORMAL;
     HFONT font = nullptr;
-    for (int height = description.fontHeight; height <= -6; ++height) {
+    for (int height = scale(description.fontHeight); height <= scale(-6); ++height) {
         if (font)
             DeleteObject(font);
         look.lfHeight = height;
         font = CreateFontIndirectW(&look);
-        if (CaptionsFit(font, description))
+        if (CaptionsFit(font, description, scale))
             break;
     }
     return font;
 }
 
+// Made with no size: the form's layout places it.
 HWND MakeControl(const ControlDescription& control, HWND parent, int id, HINSTANCE instance)
 {
     const wchar_t* className = L"STATIC";
@@ -97,12 +141,12 @@ HWND MakeControl(const ControlDescription& control, HWND parent, int id, HINSTAN
         break;
     case ControlKind::Button:
         className = L"BUTTON";
-        // The default-button style makes Enter press it while it has focus.
-        style |= WS_TABSTOP | BS_DEFPUSHBUTTON;
+        // The default-button look and Enter come with the focus (see
+        // ShowDefaultButton).
+        style |= WS_TABSTOP | BS_PUSHBUTTON;
         break;
     }
-    HWND handle = CreateWindowExW(extended, className, Wide(control.text).c_str(), style, control.left, control.top,
-                                  control.width, control.height, parent,
+    HWND handle = CreateWindowExW(extended, className, Wide(control.text).c_str(), style, 0, 0, 0, 0, parent,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     if (control.kind == ControlKind::Edit)
         SendMessageW(handle, EM_SETLIMITTEXT, 0, 0);  // no limit beyond the system's
@@ -112,7 +156,13 @@ HWND MakeControl(const ControlDescription& control, HWND parent, int id, HINSTAN
 } // namespace
 
 NativeForm::NativeForm(const FormDescription& description, HINSTANCE instance, HICON icon)
+    : description_(description)
 {
+    // Buttons, fields and message boxes in the system's current look, as the
+    // manifest asks for.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = Procedure;
@@ -124,12 +174,11 @@ NativeForm::NativeForm(const FormDescription& description, HINSTANCE instance, H
     windowClass.lpszClassName = ClassName;
     RegisterClassExW(&windowClass);
 
-    RECT frame{0, 0, description.clientWidth, description.clientHeight};
-    AdjustWindowRectEx(&frame, FormStyle, FALSE, 0);
+    // Made where the form was designed, so that it takes the dots per inch
+    // of the monitor there; the layout then scales it to them.
     window_ = CreateWindowExW(0, ClassName, Wide(description.caption).c_str(), FormStyle, description.left,
-                              description.top, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                              instance, this);
-    font_ = MakeFont(description);
+                              description.top, description.clientWidth, description.clientHeight, nullptr,
+                              nullptr, instance, this);
 
     // Created in tab order: Tab follows the order in which controls were made.
     std::vector<const ControlDescription*> order;
@@ -140,23 +189,63 @@ NativeForm::NativeForm(const FormDescription& description, HINSTANCE instance, H
         return key(a) < key(b);
     });
     int id = FirstControlId;
-    for (const ControlDescription* control : order) {
-        HWND handle = MakeControl(*control, window_, id++, instance);
-        SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-        controls_[control->name] = handle;
-    }
+    for (const ControlDescription* control : order)
+        controls_[control->name] = {control, MakeControl(*control, window_, id++, instance)};
+
+    const int dpi = DotsPerInch(window_);
+    const SIZE frame = FrameSize(Scale(description.clientWidth, dpi), Scale(description.clientHeight, dpi), dpi);
+    SetWindowPos(window_, nullptr, Scale(description.left, dpi), Scale(description.top, dpi), frame.cx, frame.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout(DotsPerInch(window_));
 }
 
 NativeForm::~NativeForm()
 {
     if (window_)
         DestroyWindow(window_);
-    DeleteObject(font_);
+    if (font_)
+        DeleteObject(font_);
+}
+
+int NativeForm::Scale(int value, int dpi) const
+{
+    return MulDiv(value, dpi, description_.pixelsPerInch);
+}
+
+void NativeForm::Layout(int dpi)
+{
+    dpi_ = dpi;
+    const auto scale = [this](int value) { return Scale(value, dpi_); };
+    HFONT font = MakeFont(description_, scale);
+    for (const auto& [name, control] : controls_) {
+        const ControlDescription& described = *control.description;
+        SetWindowPos(control.handle, nullptr, scale(described.left), scale(described.top), scale(described.width),
+                     scale(described.height), SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    if (font_)
+        DeleteObject(font_);
+    font_ = font;
+}
+
+void NativeForm::ShowDefaultButton()
+{
+    // As in a dialog box whose buttons are not defaults of their own: a push
+    // button looks like the default one, and Enter presses it, only while it
+    // has the keyboard focus. With the focus in a field, Enter does nothing.
+    const HWND focus = GetFocus();
+    for (const auto& [name, control] : controls_) {
+        if (control.description->kind != ControlKind::Button)
+            continue;
+        const DWORD wanted = control.handle == focus ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if ((GetWindowLongW(control.handle, GWL_STYLE) & BS_TYPEMASK) != wanted)
+            SendMessageW(control.handle, BM_SETSTYLE, wanted, TRUE);
+    }
 }
 
 std::string NativeForm::Text(const char* control) const
 {
-    HWND handle = controls_.at(control);
+    HWND handle = controls_.at(control).handle;
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(handle)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(handle, text.data(), static_cast<int>(text.size()))));
     return Utf8(text);
@@ -164,7 +253,7 @@ std::string NativeForm::Text(const char* control) const
 
 void NativeForm::OnClick(const char* control, std::function<void()> handler)
 {
-    clicks_[GetDlgCtrlID(controls_.at(control))] = std::move(handler);
+    clicks_[GetDlgCtrlID(controls_.at(control).handle)] = std::move(handler);
 }
 
 int NativeForm::Run()
@@ -174,6 +263,7 @@ int NativeForm::Run()
     // Focus to the first control in tab order, the first one made.
     focus_ = GetDlgItem(window_, FirstControlId);
     SetFocus(focus_);
+    ShowDefaultButton();
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // Tab, Enter and Space as in a dialog box.
@@ -181,6 +271,7 @@ int NativeForm::Run()
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+        ShowDefaultButton();
     }
     return static_cast<int>(message.wParam);
 }
@@ -209,6 +300,17 @@ LRESULT CALLBACK NativeForm::Procedure(HWND window, UINT message, WPARAM wParam,
                 form->focus_ = GetFocus();
             else if (form->focus_)
                 SetFocus(form->focus_);
+            return 0;
+        }
+        break;
+    case WM_DPICHANGED:
+        // Moved to a monitor of another scale, or the scale was changed: the
+        // form is laid out anew and takes the place the system suggests.
+        if (form && !form->controls_.empty()) {
+            form->Layout(HIWORD(wParam));
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
         break;

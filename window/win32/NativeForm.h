@@ -12,8 +12,10 @@
 /// placement, the fixed client size with a single border, system menu and
 /// minimize button, the button-face background, the described font (or the
 /// system's dialog font where it is missing) and every control at its pixels
-/// in its tab order. Keyboard focus starts on the first control in tab order;
-/// Tab moves through them and Enter or Space presses a focused button.
+/// in its tab order. Every position, size and the font height are scaled from
+/// the description's dots per inch to the window's, when it is made and
+/// whenever that changes. Keyboard focus starts on the first control in tab
+/// order; Tab moves through them and Enter or Space presses a focused button.
 class NativeForm {
 public:
     NativeForm(const FormDescription& description, HINSTANCE instance, HICON icon);
@@ -32,11 +34,28 @@ public:
     int Run();
 
 private:
+    struct Control {
+        const ControlDescription* description;
+        HWND handle;
+    };
+
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    /// A length of the description at `dpi` dots per inch, rounded as MulDiv
+    /// rounds.
+    int Scale(int value, int dpi) const;
+
+    /// Places and sizes every control and makes the font for `dpi`.
+    void Layout(int dpi);
+
+    /// Gives the default-button look to a push button while it has the focus.
+    void ShowDefaultButton();
+
+    const FormDescription& description_;
+    int dpi_ = 96;
     HWND window_ = nullptr;
     HWND focus_ = nullptr;  // the control to give the focus when the window is active
     HFONT font_ = nullptr;
-    std::map<std::string, HWND> controls_;
+    std::map<std::string, Control> controls_;
     std::map<int, std::function<void()>> clicks_;
 };

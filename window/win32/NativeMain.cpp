@@ -2,6 +2,7 @@
 // windows, the form and its message loop.
 
 #include "index/CopyBlock.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/Exception.h"
 #include "platform/ShowMessage.h"
 #include "window/Unit1Description.h"
@@ -12,18 +13,19 @@
 
 namespace {
 
-// The executable's name without its folder, cut at its first ".", every
-// character after the first in lower case: "Brennvik" for Brennvik.exe.
-std::wstring ApplicationTitle()
+// The executable's full path, however long: GetModuleFileNameW cuts it to
+// the buffer without failing, so the buffer grows until the path fits.
+std::wstring ExecutablePath()
 {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name = path;
-    name = name.substr(name.find_last_of(L"\\/") + 1);
-    name = name.substr(0, name.find(L'.'));
-    if (name.size() > 1)
-        CharLowerBuffW(name.data() + 1, static_cast<DWORD>(name.size() - 1));
-    return name;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
 // Modal to every window of the program, centred on the screen, OK both the
@@ -37,7 +39,7 @@ void ShowBox(const std::wstring& title, const std::string& text, UINT icon)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    const std::wstring title = ApplicationTitle();
+    const std::wstring title = Wide(ApplicationTitle(Utf8(ExecutablePath())));
     SetMessagePresenter([&](const std::string& text) { ShowBox(title, text, 0); });
 
     NativeForm form(Form1Description, instance, LoadIconW(instance, L"MAINICON"));

@@ -1,0 +1,176 @@
+// Looks at the running Brennvik window from outside, as a second program,
+// and prints what it finds, one fact a line, for the window test scripts:
+//   form-probe layout          "dpi N", "client W H", then per control
+//                              "CLASS LEFT TOP WIDTH HEIGHT TEXT-WIDTH TEXT",
+//                              TEXT-WIDTH measured in the control's own font
+//   form-probe default-button  "default" or "plain": the button's look
+//   form-probe version FILE    the version information of FILE, "NAME=VALUE"
+//   form-probe manifest FILE   the application manifest of FILE
+// Exits 1 when the window or resource is not there.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Narrow(const std::wstring& wide)
+{
+    if (wide.empty())
+        return {};
+    std::string narrow(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), static_cast<int>(narrow.size()), nullptr, nullptr);
+    return narrow;
+}
+
+std::wstring Widen(const char* narrow)
+{
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, narrow, -1, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, narrow, -1, wide.data(), static_cast<int>(wide.size()));
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+std::wstring TextOf(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::vector<HWND> Controls(HWND form)
+{
+    std::vector<HWND> controls;
+    EnumChildWindows(
+        form,
+        [](HWND child, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&controls));
+    return controls;
+}
+
+// The width of `text` in the control's font. The font belongs to the other
+// process: it is made anew here from its description.
+int TextWidth(HWND control, const std::wstring& text)
+{
+    LOGFONTW look{};
+    if (!GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof look, &look))
+        return -1;
+    HFONT font = CreateFontIndirectW(&look);
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    RECT box{};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return box.right - box.left;
+}
+
+int Layout(HWND form)
+{
+    using GetDpiForWindowCall = UINT WINAPI(HWND);
+    const auto dpiForWindow = reinterpret_cast<GetDpiForWindowCall*>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    std::printf("dpi %u\n", dpiForWindow ? dpiForWindow(form) : 0u);
+    RECT client{};
+    GetClientRect(form, &client);
+    std::printf("client %ld %ld\n", client.right, client.bottom);
+    for (HWND control : Controls(form)) {
+        RECT box{};
+        GetWindowRect(control, &box);
+        MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&box), 2);
+        const std::wstring text = TextOf(control);
+        std::printf("%s %ld %ld %ld %ld %d %s\n", Narrow(ClassOf(control)).c_str(), box.left, box.top,
+                    box.right - box.left, box.bottom - box.top, TextWidth(control, text), Narrow(text).c_str());
+    }
+    return 0;
+}
+
+int DefaultButton(HWND form)
+{
+    for (HWND control : Controls(form)) {
+        if (_wcsicmp(ClassOf(control).c_str(), L"Button") == 0) {
+            const bool isDefault = (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+            std::printf("%s\n", isDefault ? "default" : "plain");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int Version(const std::wstring& file)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    std::vector<char> data(size);
+    if (!size || !GetFileVersionInfoW(file.c_str(), 0, size, data.data()))
+        return 1;
+    struct Translation {
+        WORD language, codePage;
+    }* translation = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length) ||
+        length < sizeof *translation)
+        return 1;
+    std::printf("Translation=%04x%04x\n", translation->language, translation->codePage);
+    for (const wchar_t* name : {L"FileDescription", L"FileVersion", L"InternalName", L"OriginalFilename",
+                                L"ProductName", L"ProductVersion", L"CompanyName", L"LegalCopyright"}) {
+        wchar_t path[128];
+        swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translation->language, translation->codePage, name);
+        wchar_t* value = nullptr;
+        if (VerQueryValueW(data.data(), path, reinterpret_cast<void**>(&value), &length) && length > 0)
+            std::printf("%s=%s\n", Narrow(name).c_str(), Narrow(value).c_str());
+    }
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    if (VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed)
+        std::printf("Fixed=%u.%u.%u.%u\n", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                    HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
+    return 0;
+}
+
+int Manifest(const std::wstring& file)
+{
+    HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module)
+        return 1;
+    // RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID: the one a process
+    // is started with.
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    if (!resource)
+        return 1;
+    const char* text = static_cast<const char*>(LockResource(LoadResource(module, resource)));
+    std::fwrite(text, 1, SizeofResource(module, resource), stdout);
+    FreeLibrary(module);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "version" && argc == 3)
+        return Version(Widen(argv[2]));
+    if (command == "manifest" && argc == 3)
+        return Manifest(Widen(argv[2]));
+    HWND form = FindWindowW(L"TForm1", nullptr);
+    if (!form)
+        return 1;
+    if (command == "layout")
+        return Layout(form);
+    if (command == "default-button")
+        return DefaultButton(form);
+    return 2;
+}
