@@ -245,7 +245,7 @@ void NativeForm::ShowDefaultButton()
 
 std::string NativeForm::Text(const char* control) const
 {
-    HWND handle = controls_.at(control).handle;
+    HWND handle = Control(control);
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(handle)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(handle, text.data(), static_cast<int>(text.size()))));
     return Utf8(text);
@@ -253,7 +253,7 @@ std::string NativeForm::Text(const char* control) const
 
 void NativeForm::OnClick(const char* control, std::function<void()> handler)
 {
-    clicks_[GetDlgCtrlID(controls_.at(control).handle)] = std::move(handler);
+    clicks_[GetDlgCtrlID(Control(control))] = std::move(handler);
 }
 
 int NativeForm::Run()

@@ -23,6 +23,10 @@ public:
     NativeForm(const NativeForm&) = delete;
     NativeForm& operator=(const NativeForm&) = delete;
 
+    /// The window, and one of its controls by name.
+    HWND Window() const { return window_; }
+    HWND Control(const char* name) const { return controls_.at(name).handle; }
+
     /// The text of a control, as UTF-8.
     std::string Text(const char* control) const;
 
@@ -34,7 +38,7 @@ public:
     int Run();
 
 private:
-    struct Control {
+    struct MadeControl {
         const ControlDescription* description;
         HWND handle;
     };
@@ -56,6 +60,6 @@ private:
     HWND window_ = nullptr;
     HWND focus_ = nullptr;  // the control to give the focus when the window is active
     HFONT font_ = nullptr;
-    std::map<std::string, Control> controls_;
+    std::map<std::string, MadeControl> controls_;
     std::map<int, std::function<void()>> clicks_;
 };

@@ -1,0 +1,76 @@
+#include "window/Unit1Description.h"
+#include "window/win32/NativeForm.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+RECT ClientRectOf(HWND control, HWND form)
+{
+    RECT box{};
+    GetWindowRect(control, &box);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&box), 2);
+    return box;
+}
+
+int TextWidth(HWND control)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    HDC dc = GetDC(control);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
+class NativeFormScaleTest : public ::testing::TestWithParam<int> {};
+
+// The system tells the window of a new scale (another monitor, or the
+// setting changed): every control is placed anew from the description, the
+// captions fit in the new font, and the window takes the suggested place.
+TEST_P(NativeFormScaleTest, ADpiChangeLaysTheFormOutAgain)
+{
+    const int dpi = GetParam();
+    NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
+    HWND window = form.Window();
+
+    // From another scale than the one under test, so that nothing is left
+    // in place by chance.
+    const int before = dpi == 192 ? 96 : 192;
+    RECT first{0, 0, 3 * before, 2 * before};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(before, before), reinterpret_cast<LPARAM>(&first));
+    RECT suggested{10, 20, 10 + 3 * dpi, 20 + 2 * dpi};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    EXPECT_TRUE(EqualRect(&placed, &suggested)) << placed.left << "," << placed.top << " " << placed.right << ","
+                                                 << placed.bottom;
+    for (const ControlDescription& described : Form1Description.controls) {
+        HWND control = form.Control(described.name);
+        const RECT box = ClientRectOf(control, window);
+        EXPECT_EQ(box.left, MulDiv(described.left, dpi, 96)) << described.name;
+        EXPECT_EQ(box.top, MulDiv(described.top, dpi, 96)) << described.name;
+        EXPECT_EQ(box.right - box.left, MulDiv(described.width, dpi, 96)) << described.name;
+        EXPECT_EQ(box.bottom - box.top, MulDiv(described.height, dpi, 96)) << described.name;
+        if (described.kind != ControlKind::Edit) {
+            EXPECT_LE(TextWidth(control), box.right - box.left) << described.name << " at " << dpi << " dpi";
+        }
+        LOGFONTW look{};
+        GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof look, &look);
+        // The described height, scaled; or a little less where the face runs
+        // wider than the one the form was designed with.
+        EXPECT_LE(look.lfHeight, MulDiv(-6, dpi, 96)) << described.name;
+        EXPECT_GE(look.lfHeight, MulDiv(Form1Description.fontHeight, dpi, 96)) << described.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, NativeFormScaleTest, ::testing::Values(96, 120, 144, 192),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "dpi"; });
+
+} // namespace
