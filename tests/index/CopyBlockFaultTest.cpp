@@ -8,13 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <optional>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <typeinfo>
+#include <iostream>
+#include <optional>
 #include <vector>
 
 using sysfile::InjectedFault;
@@ -86,6 +84,19 @@ Result RunWithFault(int n, InjectedFault fault, InjectedFault then = {})
     return result;
 }
 
+// The system calls that taking the file makes, before any is read: a
+// failure among them is an open error.
+std::size_t CallsOfAnOpen()
+{
+    std::size_t calls = 0;
+    HookScope hook([&](SystemCall) {
+        ++calls;
+        return InjectedFault{};
+    });
+    TFileStream file("Anim.idx");
+    return calls;
+}
+
 std::vector<SystemCall> CallsOfACleanRun()
 {
     std::vector<SystemCall> calls;
@@ -120,16 +131,15 @@ protected:
 
 const char* Name(SystemCall call)
 {
-    static const char* const names[] = {"open", "readdir", "fstat", "fcntl", "flock",
-                                        "pread", "pwrite", "fsync", "close"};
+    static const char* const names[] = {"open", "read directory", "stat", "control", "lock",
+                                        "read", "write", "sync", "close"};
     return names[static_cast<int>(call)];
 }
 
 TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorNeverInDone)
 {
     const std::vector<SystemCall> calls = CallsOfACleanRun();
-    // The open ends with the lock; a failure up to there is an open error.
-    const auto opened = static_cast<std::size_t>(std::find(calls.begin(), calls.end(), SystemCall::Lock) - calls.begin() + 1);
+    const std::size_t opened = CallsOfAnOpen();
     const int errors[] = {EIO, ENOSPC, EACCES};
     std::cout << calls.size() << " system calls in one copy, each failed with " << std::size(errors) << " errors: "
               << calls.size() * std::size(errors) << " runs\n";
@@ -162,7 +172,14 @@ TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
     const struct {
         const char* name;
         InjectedFault fault;
-    } transients[] = {{"interrupted", {EINTR, 0}}, {"short by all but 5 bytes", {0, 5}}, {"one byte", {0, 1}}};
+    } transients[] = {
+#ifndef _WIN32
+        // Only POSIX calls are interrupted by signals.
+        {"interrupted", {EINTR, 0}},
+#endif
+        {"short by all but 5 bytes", {0, 5}},
+        {"one byte", {0, 1}},
+    };
     int runs = 0;
     for (const auto& transient : transients) {
         for (std::size_t n = 1; n <= calls.size(); ++n) {
