@@ -20,13 +20,17 @@ start_x_session() {
   for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
   [[ -s "$work/display" ]] || fail "Xvfb did not start"
   export DISPLAY=":$(cat "$work/display")"
-  openbox --sm-disable >/dev/null 2>&1 &
-  x_session_pids+=($!)
   # A window mapped while the window manager is still starting may never be
-  # managed; the program starts only once it has announced itself.
-  for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
+  # managed; the program starts only once it has announced itself. Two
+  # sessions starting at once can make one window manager give up: it is
+  # started again then.
+  for _ in 1 2 3; do
+    openbox --sm-disable >/dev/null 2>&1 &
+    x_session_pids+=($!)
+    for _ in $(seq 50); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      sleep 0.1
+    done
   done
   fail "the window manager did not start"
 }

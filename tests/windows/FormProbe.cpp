@@ -47,16 +47,16 @@ std::wstring ClassOf(HWND window)
     return name;
 }
 
+BOOL CALLBACK AddControl(HWND child, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
 std::vector<HWND> Controls(HWND form)
 {
     std::vector<HWND> controls;
-    EnumChildWindows(
-        form,
-        [](HWND child, LPARAM list) {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&controls));
+    EnumChildWindows(form, AddControl, reinterpret_cast<LPARAM>(&controls));
     return controls;
 }
 

@@ -16,9 +16,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_x_session
-# A Wine left running from an earlier program without this X server would
-# show the window nowhere: wait until it has ended.
-"$(dirname "$wine")/wineserver" -w
 
 program=$work/$(printf 'd%.0s' {1..150})/$(printf 'e%.0s' {1..150})/Brennvik.exe
 mkdir -p "$(dirname "$program")"
