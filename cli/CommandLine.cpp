@@ -1,22 +1,81 @@
 #include "cli/CommandLine.h"
 
+#include "index/CopyRange.h"
+#include "platform/Exception.h"
 #include "platform/StrToInt.h"
+
+#include <map>
 
 const char* UsageText()
 {
-    return "Usage: brennvik-cli copy SOURCE NEW\n"
+    return "Usage: brennvik-cli copy SOURCE NEW [--count K]\n"
            "       brennvik-cli status N...\n"
            "       brennvik-cli free [--from N] [--count K]\n"
+           "       brennvik-cli map [--from N] [--to M] [--ascii]\n"
            "       brennvik-cli --help | --version\n"
            "\n"
            "Works on Anim.idx in the current folder, holding it exclusively while it runs.\n"
-           "  copy    copy block SOURCE onto block NEW, if SOURCE is in use and NEW is empty\n"
+           "  copy    copy block SOURCE onto block NEW, if SOURCE is in use and NEW is empty;\n"
+           "          with --count, the K blocks from SOURCE on onto the K blocks from NEW on,\n"
+           "          all or nothing (K from 1 to 1000000)\n"
            "  status  say for each number whether its block is used or empty\n"
            "  free    list the first K (10) empty block numbers from N (200) on\n"
+           "  map     draw the blocks from N (200) to M (the last one), 50 to a row:\n"
+           "          # used, . empty (or a full block and a middle dot in a UTF-8 locale,\n"
+           "          unless --ascii is given)\n"
            "Numbers are decimal, or hexadecimal after $, x or 0x.\n"
            "\n"
            "Exit status: 0 done, 1 refused, 2 error, 64 usage error.\n";
 }
+
+namespace {
+
+// The options a command takes: the name, and whether a number follows it.
+using Options = std::map<std::string, bool>;
+
+struct Split {
+    std::vector<std::string> numbers;
+    std::map<std::string, std::optional<std::int32_t>> options;  // a flag has no value
+};
+
+// Parts the arguments after the command into numbers and options.
+Split SplitArguments(const std::string& command, const std::vector<std::string>& rest, const Options& options)
+{
+    Split split;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const std::string& argument = rest[i];
+        if (argument.rfind("--", 0) != 0) {
+            split.numbers.push_back(argument);
+            continue;
+        }
+        const auto option = options.find(argument);
+        if (option == options.end())
+            throw UsageError(command + " has no option '" + argument + "'");
+        if (split.options.count(argument))
+            throw UsageError(argument + " is given twice");
+        if (!option->second) {
+            split.options[argument] = std::nullopt;
+            continue;
+        }
+        if (i + 1 == rest.size())
+            throw UsageError(argument + " needs a number");
+        const std::string& value = rest[++i];
+        try {
+            split.options[argument] = StrToInt(value);
+        } catch (const EConvertError&) {
+            throw UsageError(argument + " needs a number, not '" + value + "'");
+        }
+    }
+    return split;
+}
+
+std::optional<std::int32_t> Value(const Split& split, const std::string& option)
+{
+    const auto found = split.options.find(option);
+    return found == split.options.end() ? std::nullopt : found->second;
+}
+
+} // namespace
 
 Invocation ParseCommandLine(const std::vector<std::string>& arguments)
 {
@@ -31,31 +90,32 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments)
             throw UsageError("'" + command + "' takes no arguments");
         invocation.action = command == "--help" ? Invocation::Action::Help : Invocation::Action::Version;
     } else if (command == "copy") {
-        if (rest.size() != 2)
+        const Split split = SplitArguments(command, rest, {{"--count", true}});
+        if (split.numbers.size() != 2)
             throw UsageError("copy takes a source number and a new number");
         invocation.action = Invocation::Action::Copy;
-        invocation.numbers = rest;
+        invocation.numbers = split.numbers;
+        invocation.count = Value(split, "--count");
+        if (invocation.count && (*invocation.count < 1 || *invocation.count > MostRangeBlocks))
+            throw UsageError("--count must be from 1 to " + std::to_string(MostRangeBlocks));
     } else if (command == "status") {
         if (rest.empty())
             throw UsageError("status takes one or more numbers");
         invocation.action = Invocation::Action::Status;
         invocation.numbers = rest;
-    } else if (command == "free") {
-        invocation.action = Invocation::Action::Free;
-        for (std::size_t i = 0; i < rest.size(); i += 2) {
-            if (rest[i] != "--from" && rest[i] != "--count")
-                throw UsageError("free has no option '" + rest[i] + "'");
-            if (i + 1 == rest.size())
-                throw UsageError(rest[i] + " needs a number");
-            const std::int32_t value = StrToInt(rest[i + 1]);
-            if (rest[i] == "--from") {
-                invocation.from = value;
-            } else {
-                if (value < 0)
-                    throw UsageError("--count cannot be negative");
-                invocation.count = value;
-            }
-        }
+    } else if (command == "free" || command == "map") {
+        const Split split = command == "free"
+            ? SplitArguments(command, rest, {{"--from", true}, {"--count", true}})
+            : SplitArguments(command, rest, {{"--from", true}, {"--to", true}, {"--ascii", false}});
+        if (!split.numbers.empty())
+            throw UsageError(command + " takes options only, not '" + split.numbers.front() + "'");
+        invocation.action = command == "free" ? Invocation::Action::Free : Invocation::Action::Map;
+        invocation.from = Value(split, "--from");
+        invocation.to = Value(split, "--to");
+        invocation.count = Value(split, "--count");
+        invocation.ascii = split.options.count("--ascii") > 0;
+        if (invocation.count && *invocation.count < 0)
+            throw UsageError("--count cannot be negative");
     } else {
         throw UsageError("unknown command '" + command + "'");
     }

@@ -1,18 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 /// What the command line asks for.
 struct Invocation {
-    enum class Action { Help, Version, Copy, Status, Free };
+    enum class Action { Help, Version, Copy, Status, Free, Map };
 
     Action action = Action::Help;
-    std::vector<std::string> numbers;  // copy: source and new; status: each number
-    std::int32_t from = 200;           // free
-    std::int64_t count = 10;           // free
+    std::vector<std::string> numbers;   // copy: source and new; status: each number
+    std::optional<std::int32_t> from;   // free, map
+    std::optional<std::int32_t> to;     // map
+    std::optional<std::int32_t> count;  // copy: blocks of a range; free: numbers to list
+    bool ascii = false;                 // map: plain ASCII marks
 };
 
 /// A command line that does not fit the usage.
@@ -21,10 +24,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// Reads the arguments after the program name.
-/// @throws UsageError for an unknown command or option, or a missing or
-///         extra argument; EConvertError for an option value that is not a
-///         number.
+/// Reads the arguments after the program name. Options may stand before,
+/// between or after the numbers; their values are numbers as the commands
+/// read them.
+/// @throws UsageError for an unknown command or option, a missing or extra
+///         argument, an option given twice, an option value that is not a
+///         number or out of its range.
 Invocation ParseCommandLine(const std::vector<std::string>& arguments);
 
 /// The usage text, ending with a newline.

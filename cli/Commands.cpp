@@ -1,11 +1,15 @@
 #include "cli/Commands.h"
 
 #include "cli/CommandLine.h"
+#include "cli/MapPicture.h"
+#include "index/BlockMap.h"
 #include "index/BlockStatus.h"
 #include "index/CopyBlock.h"
+#include "index/CopyRange.h"
 #include "index/FreeBlocks.h"
 #include "index/Messages.h"
 #include "platform/Exception.h"
+#include "platform/ProcessArguments.h"
 #include "platform/ShowMessage.h"
 
 #include <optional>
@@ -45,7 +49,10 @@ int Run(const Invocation& invocation, std::ostream& out)
         out << "brennvik-cli " << BRENNVIK_VERSION << '\n';
         return ExitDone;
     case Invocation::Action::Copy:
-        CopyBlock(invocation.numbers[0], invocation.numbers[1]);
+        if (invocation.count)
+            CopyRange(invocation.numbers[0], invocation.numbers[1], *invocation.count);
+        else
+            CopyBlock(invocation.numbers[0], invocation.numbers[1]);
         return presenter.last == DoneText ? ExitDone : ExitRefused;
     case Invocation::Action::Status: {
         const auto states = BlockStatus(invocation.numbers);
@@ -56,9 +63,18 @@ int Run(const Invocation& invocation, std::ostream& out)
         return ExitDone;
     }
     case Invocation::Action::Free:
-        for (const std::int32_t number : FreeBlocks(invocation.from, invocation.count))
+        for (const std::int32_t number : FreeBlocks(invocation.from.value_or(200), invocation.count.value_or(10)))
             out << number << '\n';
         return ExitDone;
+    case Invocation::Action::Map: {
+        const auto map = ReadBlockMap(invocation.from, invocation.to);
+        if (!map)
+            return ExitRefused;
+        if (map->to < map->from)
+            throw UsageError("--from " + std::to_string(map->from) + " lies above --to " + std::to_string(map->to));
+        out << MapPicture(*map, !invocation.ascii && OutputTakesUtf8());
+        return ExitDone;
+    }
     }
     return ExitError;
 }

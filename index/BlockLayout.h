@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 // "Anim.idx" is a flat array of 12-byte entries with no header, addressed in
 // blocks of 175 consecutive entries. Block number N starts at entry
@@ -39,6 +40,15 @@ constexpr std::int64_t LastNumber(std::int64_t fileSize)
 constexpr bool NumberInFile(std::int32_t number, std::int64_t fileSize)
 {
     return number >= FirstNumber && BlockOffset(number) + BlockSize <= fileSize;
+}
+
+/// Whether the blocks of `count` numbers from `first` on all lie inside a
+/// file of `fileSize` bytes and can be named by a typed (32-bit) number.
+/// In 64 bits, so that no range wraps around.
+constexpr bool RangeInFile(std::int64_t first, std::int64_t count, std::int64_t fileSize)
+{
+    const std::int64_t last = first + count - 1;
+    return first >= FirstNumber && last <= std::numeric_limits<std::int32_t>::max() && last <= LastNumber(fileSize);
 }
 
 /// The first field of an entry: a signed little-endian 32-bit integer.

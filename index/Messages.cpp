@@ -16,3 +16,13 @@ std::string OutsideFileText(NumberRole role, std::int64_t fileSize)
     return which + " номер вне файла! Допустимы номера от " + std::to_string(FirstNumber) + " до " +
            std::to_string(highest) + ".";
 }
+
+std::string SourceBlockEmptyText(std::int64_t number)
+{
+    return "Исходный блок " + std::to_string(number) + " пуст!";
+}
+
+std::string NewBlockInUseText(std::int64_t number)
+{
+    return "Новый блок " + std::to_string(number) + " используется!";
+}

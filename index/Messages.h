@@ -9,6 +9,12 @@ inline constexpr const char* DoneText = "Усё!";
 inline constexpr const char* SourceEmptyText = "Исходный блок пуст!";
 inline constexpr const char* NewInUseText = "Новый блок используется!";
 
+/// Refusals of a range copy: the ranges overlap; a source block of the
+/// range is empty; a new block of the range is in use (numbers in decimal).
+inline constexpr const char* RangesOverlapText = "Исходный и новый диапазоны пересекаются!";
+std::string SourceBlockEmptyText(std::int64_t number);
+std::string NewBlockInUseText(std::int64_t number);
+
 /// Which of the command's numbers a refusal speaks of.
 enum class NumberRole { Source, New };
 

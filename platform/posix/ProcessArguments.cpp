@@ -2,9 +2,24 @@
 
 #include "platform/ProcessArguments.h"
 
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+
 std::vector<std::string> Utf8Arguments(int argc, char* argv[])
 {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 void UseUtf8Output() {}
+
+bool OutputTakesUtf8()
+{
+    // The program itself runs in the "C" locale; the user's is asked for
+    // just this once.
+    const char* previous = std::setlocale(LC_CTYPE, nullptr);
+    const std::string kept = previous ? previous : "C";
+    const bool utf8 = std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_CTYPE, kept.c_str());
+    return utf8;
+}

@@ -24,3 +24,8 @@ void UseUtf8Output()
 {
     SetConsoleOutputCP(CP_UTF8);
 }
+
+bool OutputTakesUtf8()
+{
+    return true;
+}

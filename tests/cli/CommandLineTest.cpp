@@ -81,7 +81,7 @@ const Invocation Runs[] = {
     {"FreePastTheEnd", {"free", "--from", "206"}, 0, "", ""},
     {"FreeBelowTheFirstBlock", {"free", "--from", "-7", "--count", "1"}, 0, "200\n", ""},
     {"FreeCountZero", {"free", "--count", "0"}, 0, "", ""},
-    {"FreeBadCount", {"free", "--count", "ten"}, 2, "", "brennvik-cli: 'ten' is not a valid integer value.\n"},
+    {"FreeBadCount", {"free", "--count", "ten"}, 64, "", "brennvik-cli: --count needs a number, not 'ten'\n"},
     {"Version", {"--version"}, 0, "brennvik-cli " BRENNVIK_VERSION "\n", ""},
     {"NoCommand", {}, 64, "", "brennvik-cli: no command given\n"},
     {"UnknownCommand", {"move", "201", "202"}, 64, "", "brennvik-cli: unknown command 'move'\n"},

@@ -1,0 +1,34 @@
+#include "index/BlockMap.h"
+
+#include "index/BlockLayout.h"
+#include "index/BlockScan.h"
+#include "index/CopyBlock.h"
+#include "index/Messages.h"
+#include "platform/ShowMessage.h"
+
+#include <algorithm>
+#include <limits>
+
+std::optional<BlockMap> ReadBlockMap(std::optional<std::int32_t> from, std::optional<std::int32_t> to)
+{
+    TFileStream file(IndexFileName);
+    const std::int64_t fileSize = file.Size();
+    // A typed number reaches no further than the 32-bit range.
+    const auto last = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(LastNumber(fileSize), FirstNumber - 1, std::numeric_limits<std::int32_t>::max()));
+    BlockMap map{from.value_or(FirstNumber), to.value_or(last), {}};
+    if (!NumberInFile(map.from, fileSize)) {
+        ShowMessage(OutsideFileText(NumberRole::Source, fileSize));
+        return std::nullopt;
+    }
+    if (!NumberInFile(map.to, fileSize)) {
+        ShowMessage(OutsideFileText(NumberRole::New, fileSize));
+        return std::nullopt;
+    }
+
+    ScanBlocks(file, map.from, map.to, [&map](std::int32_t, bool inUse) {
+        map.used.push_back(inUse);
+        return true;
+    });
+    return map;
+}

@@ -1,0 +1,101 @@
+#include "tests/support/IndexFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Blocks 200 to 219: 201, 202, 203 and 205 in use, the others empty.
+Bytes FixtureIndex()
+{
+    Bytes file = EmptyIndex(20);
+    SetFirstField(file, 201, 0, 7);
+    SetFirstField(file, 202, 174, 0);
+    SetFirstField(file, 203, 90, -2);
+    SetFirstField(file, 205, 3, 1);
+    return file;
+}
+
+const std::string Outside = " номер вне файла! Допустимы номера от 200 до 219.\n";
+
+struct RangeCopy {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;  // for a usage error: the first line only
+    std::vector<std::pair<std::int32_t, std::int32_t>> copies = {};  // what the file must show copied
+};
+
+void PrintTo(const RangeCopy& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RangeCopyTest : public ::testing::TestWithParam<RangeCopy> {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_P(RangeCopyTest, CopiesAllOrNothingAndExitsWithItsStatus)
+{
+    const RangeCopy& row = GetParam();
+    WriteFile("Anim.idx", FixtureIndex());
+    const ProcessResult result = RunProcess(BRENNVIK_CLI, row.arguments);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err.substr(0, row.status == 64 ? result.err.find('\n') + 1 : std::string::npos), row.err);
+    Bytes expected = FixtureIndex();
+    for (const auto& [from, to] : row.copies)
+        expected = WithBlockCopied(expected, from, to);
+    EXPECT_EQ(ReadFile("Anim.idx"), expected);
+}
+
+const RangeCopy Runs[] = {
+    {"ThreeBlocks", {"copy", "201", "210", "--count", "3"}, 0, "Усё!\n", "", {{201, 210}, {202, 211}, {203, 212}}},
+    {"CountFirstAndInHex", {"copy", "--count", "$3", "$C9", "0xD2"}, 0, "Усё!\n", "", {{201, 210}, {202, 211}, {203, 212}}},
+    {"OneBlock", {"copy", "205", "219", "--count", "1"}, 0, "Усё!\n", "", {{205, 219}}},
+    {"NextToEachOther", {"copy", "201", "206", "--count", "3"}, 0, "Усё!\n", "", {{201, 206}, {202, 207}, {203, 208}}},
+    {"SourcePastTheEnd", {"copy", "218", "210", "--count", "3"}, 1, "Исходный" + Outside, ""},
+    {"NewPastTheEnd", {"copy", "201", "218", "--count", "3"}, 1, "Новый" + Outside, ""},
+    {"SourceBelowTheFirst", {"copy", "199", "210", "--count", "2"}, 1, "Исходный" + Outside, ""},
+    {"BothOutsideSourceFirst", {"copy", "219", "219", "--count", "2"}, 1, "Исходный" + Outside, ""},
+    {"SourceWouldWrap", {"copy", "2147483647", "210", "--count", "2"}, 1, "Исходный" + Outside, ""},
+    {"NewWouldWrap", {"copy", "201", "2147483647", "--count", "2"}, 1, "Новый" + Outside, ""},
+    {"Overlapping", {"copy", "201", "203", "--count", "3"}, 1, "Исходный и новый диапазоны пересекаются!\n", ""},
+    {"SameRange", {"copy", "201", "201", "--count", "1"}, 1, "Исходный и новый диапазоны пересекаются!\n", ""},
+    {"OverlapBeforeEmptySource", {"copy", "204", "200", "--count", "5"}, 1, "Исходный и новый диапазоны пересекаются!\n", ""},
+    {"FirstEmptySource", {"copy", "202", "210", "--count", "4"}, 1, "Исходный блок 204 пуст!\n", ""},
+    {"EmptySourceBeforeUsedNew", {"copy", "203", "205", "--count", "2"}, 1, "Исходный блок 204 пуст!\n", ""},
+    {"FirstUsedNew", {"copy", "201", "204", "--count", "3"}, 1, "Новый блок 205 используется!\n", ""},
+    {"BadSourceText", {"copy", "abc", "210", "--count", "2"}, 2, "", "brennvik-cli: 'abc' is not a valid integer value.\n"},
+    {"BadNewTextBeforeTheRange", {"copy", "218", "x", "--count", "9"}, 2, "", "brennvik-cli: 'x' is not a valid integer value.\n"},
+    {"CountZero", {"copy", "201", "210", "--count", "0"}, 64, "", "brennvik-cli: --count must be from 1 to 1000000\n"},
+    {"CountNegative", {"copy", "201", "210", "--count", "-1"}, 64, "", "brennvik-cli: --count must be from 1 to 1000000\n"},
+    {"CountTooLarge", {"copy", "201", "210", "--count", "1000001"}, 64, "", "brennvik-cli: --count must be from 1 to 1000000\n"},
+    {"CountNotANumber", {"copy", "201", "210", "--count", "3 "}, 64, "", "brennvik-cli: --count needs a number, not '3 '\n"},
+    {"CountWithoutValue", {"copy", "201", "210", "--count"}, 64, "", "brennvik-cli: --count needs a number\n"},
+    {"CountTwice", {"copy", "201", "210", "--count", "2", "--count", "2"}, 64, "", "brennvik-cli: --count is given twice\n"},
+    {"UnknownOption", {"copy", "201", "210", "--to", "2"}, 64, "", "brennvik-cli: copy has no option '--to'\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Arguments, RangeCopyTest, ::testing::ValuesIn(Runs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RangeCopyFileTest, UsageErrorsAreFoundBeforeTheFileIsOpened)
+{
+    WorkingFolder folder;  // no Anim.idx
+    for (const auto& arguments : {std::vector<std::string>{"copy", "201", "210", "--count", "0"},
+                                  std::vector<std::string>{"copy", "201", "210", "--count"},
+                                  std::vector<std::string>{"map", "--from", "abc"},
+                                  std::vector<std::string>{"map", "--to", "300", "--to", "301"}}) {
+        const ProcessResult result = RunProcess(BRENNVIK_CLI, arguments);
+        EXPECT_EQ(result.status, 64) << arguments[0] << " " << arguments[1];
+        EXPECT_EQ(result.err.find("Cannot open file"), std::string::npos) << result.err;
+    }
+}
+
+} // namespace
