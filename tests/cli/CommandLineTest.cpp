@@ -110,12 +110,18 @@ TEST(CommandLineFileTest, AFileThatCannotBeOpenedIsAnError)
 {
     WorkingFolder folder;
     const std::string openError = "brennvik-cli: Cannot open file Anim.idx.\n";
+    // The file is opened before any text is read: a bad text behind a
+    // missing file shows only the open error.
     for (const auto& arguments : {std::vector<std::string>{"copy", "201", "202"},
+                                  std::vector<std::string>{"copy", "abc", "202"},
                                   std::vector<std::string>{"status", "201"},
-                                  std::vector<std::string>{"free"}}) {
+                                  std::vector<std::string>{"status", "x"},
+                                  std::vector<std::string>{"free"},
+                                  std::vector<std::string>{"map"},
+                                  std::vector<std::string>{"copy", "201", "x", "--count", "2"}}) {
         const ProcessResult missing = RunProcess(BRENNVIK_CLI, arguments);
-        EXPECT_EQ(missing.status, 2) << arguments[0];
-        EXPECT_EQ(missing.err, openError) << arguments[0];
+        EXPECT_EQ(missing.status, 2) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(missing.err, openError) << ::testing::PrintToString(arguments);
     }
 
     WriteFile("Anim.idx", FixtureIndex());

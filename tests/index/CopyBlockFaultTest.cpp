@@ -34,18 +34,6 @@ Bytes CopiedIndex()
     return WithBlockCopied(FixtureIndex(), 201, 210);
 }
 
-// Installs a hook for one run and takes it out again on every way out.
-class HookScope {
-public:
-    explicit HookScope(sysfile::FaultHook hook) : previous_(sysfile::SetFaultHook(std::move(hook))) {}
-    ~HookScope() { sysfile::SetFaultHook(previous_); }
-    HookScope(const HookScope&) = delete;
-    HookScope& operator=(const HookScope&) = delete;
-
-private:
-    sysfile::FaultHook previous_;
-};
-
 struct Result {
     std::vector<std::string> messages;
     std::string error;  // the message of the error that left the run, if any
@@ -62,7 +50,7 @@ Result RunWithFault(int n, InjectedFault fault, InjectedFault then = {})
     int call = 0;
     std::optional<SystemCall> failing;
     const bool sticks = fault.error != 0 && fault.error != EINTR;
-    HookScope hook([&](SystemCall kind) {
+    FaultHookScope hook([&](SystemCall kind) {
         ++call;
         if (call == n) {
             if (sticks)
@@ -89,7 +77,7 @@ Result RunWithFault(int n, InjectedFault fault, InjectedFault then = {})
 std::size_t CallsOfAnOpen()
 {
     std::size_t calls = 0;
-    HookScope hook([&](SystemCall) {
+    FaultHookScope hook([&](SystemCall) {
         ++calls;
         return InjectedFault{};
     });
@@ -101,7 +89,7 @@ std::vector<SystemCall> CallsOfACleanRun()
 {
     std::vector<SystemCall> calls;
     MessageRecorder recorder;
-    HookScope hook([&](SystemCall call) {
+    FaultHookScope hook([&](SystemCall call) {
         calls.push_back(call);
         return InjectedFault{};
     });
@@ -199,6 +187,35 @@ TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
         }
     }
     std::cout << runs << " runs with one call interrupted or cut short\n";
+}
+
+TEST_F(CopyBlockFaultTest, AFinishedCopyReachesStableStorageBeforeItIsClosed)
+{
+    const std::vector<SystemCall> calls = CallsOfACleanRun();
+    const auto lastWrite = std::find(calls.rbegin(), calls.rend(), SystemCall::Write).base() - calls.begin();
+    const auto sync = std::find(calls.begin(), calls.end(), SystemCall::Sync) - calls.begin();
+    const auto close = std::find(calls.begin(), calls.end(), SystemCall::Close) - calls.begin();
+    ASSERT_GT(lastWrite, 0) << "no write";
+    EXPECT_GE(sync, lastWrite) << "no flush after the last write";
+    EXPECT_LT(sync, close) << "no flush before the close";
+    EXPECT_LT(close, static_cast<std::ptrdiff_t>(calls.size())) << "not closed";
+}
+
+TEST_F(CopyBlockFaultTest, AReadAheadThatFailsOnceFallsBackToTheBytesAskedFor)
+{
+    // The first read of the run asks for more than the entry (read-ahead);
+    // it fails once, and the stream reads just the bytes it needs instead.
+    MessageRecorder recorder;
+    int reads = 0;
+    {
+        FaultHookScope hook([&](SystemCall call) {
+            return call == SystemCall::Read && ++reads == 1 ? InjectedFault{EIO, 0} : InjectedFault{};
+        });
+        CopyBlock("201", "210");
+    }
+    EXPECT_GT(reads, 1);
+    EXPECT_EQ(recorder.texts, std::vector<std::string>{"Усё!"});
+    EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
 }
 
 TEST_F(CopyBlockFaultTest, AWriteThatStopsPartWayLeavesTheNewBlockAsItWas)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FaultInjection.h"
 #include "platform/ShowMessage.h"
 
 using Bytes = std::vector<unsigned char>;
@@ -106,4 +107,17 @@ public:
 
 private:
     MessagePresenter previous_;
+};
+
+/// Installs a fault hook in the system file layer while it lives, and puts
+/// the previous one back on every way out.
+class FaultHookScope {
+public:
+    explicit FaultHookScope(sysfile::FaultHook hook) : previous_(sysfile::SetFaultHook(std::move(hook))) {}
+    ~FaultHookScope() { sysfile::SetFaultHook(previous_); }
+    FaultHookScope(const FaultHookScope&) = delete;
+    FaultHookScope& operator=(const FaultHookScope&) = delete;
+
+private:
+    sysfile::FaultHook previous_;
 };

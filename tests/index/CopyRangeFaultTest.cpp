@@ -1,0 +1,118 @@
+#include "index/BlockLayout.h"
+#include "index/CopyRange.h"
+#include "platform/Exception.h"
+#include "platform/FaultInjection.h"
+#include "platform/FileStream.h"
+#include "tests/support/IndexFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+using sysfile::InjectedFault;
+using sysfile::SystemCall;
+
+namespace {
+
+// Blocks 200 to 211, 201 to 203 in use: the runs copy them onto 208 to 210.
+Bytes FixtureIndex()
+{
+    Bytes file = EmptyIndex(12);
+    for (const std::int32_t number : {201, 202, 203})
+        SetFirstField(file, number, number - 200, 5);
+    return file;
+}
+
+Bytes CopiedIndex()
+{
+    Bytes file = FixtureIndex();
+    for (const std::int32_t number : {201, 202, 203})
+        file = WithBlockCopied(file, number, number + 7);
+    return file;
+}
+
+struct Result {
+    std::vector<std::string> messages;
+    std::string error;
+    int writes = 0;  // write calls made
+};
+
+// One range copy in which every write moves one block at the most, so the
+// range is written in three calls, and the `failing`-th write call, or the
+// flush when `failing` is 0, fails once with `error`.
+Result RunWithFailure(int failing, int error)
+{
+    MessageRecorder recorder;
+    Result result;
+    {
+        FaultHookScope hook([&](SystemCall call) {
+            if (call == SystemCall::Sync && failing == 0)
+                return InjectedFault{error, 0};
+            if (call != SystemCall::Write)
+                return InjectedFault{};
+            ++result.writes;
+            return result.writes == failing ? InjectedFault{error, 0}
+                                            : InjectedFault{0, static_cast<std::size_t>(BlockSize)};
+        });
+        try {
+            CopyRange("201", "208", 3);
+        } catch (const Exception& error) {
+            result.error = error.Message();
+        }
+    }
+    result.messages = recorder.texts;
+    return result;
+}
+
+class CopyRangeFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override { WriteFile("Anim.idx", FixtureIndex()); }
+
+    WorkingFolder folder;
+};
+
+TEST_F(CopyRangeFaultTest, WrittenInPiecesTheRangeIsCopiedWhole)
+{
+    const Result result = RunWithFailure(-1, 0);
+    EXPECT_EQ(result.writes, 3);
+    EXPECT_EQ(result.messages, std::vector<std::string>{"Усё!"});
+    EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
+}
+
+TEST_F(CopyRangeFaultTest, AFailingWriteOrFlushLeavesEveryNewBlockAsItWas)
+{
+    // Each write of the range in turn, then the flush after all of them.
+    for (const int failing : {1, 2, 3, 0}) {
+        for (const int error : {EIO, ENOSPC}) {
+            WriteFile("Anim.idx", FixtureIndex());
+            const Result result = RunWithFailure(failing, error);
+            const std::string context = (failing ? "write " + std::to_string(failing) : std::string("flush")) +
+                                        " failing with " + std::to_string(error);
+            EXPECT_EQ(result.error, "Stream write error") << context;
+            EXPECT_TRUE(result.messages.empty()) << context;
+            EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex()) << context << ": not all or nothing";
+            EXPECT_NO_THROW(TFileStream("Anim.idx")) << context << ": the file is still held";
+        }
+    }
+}
+
+TEST_F(CopyRangeFaultTest, AFailingReadWritesNothing)
+{
+    MessageRecorder recorder;
+    std::string error;
+    {
+        FaultHookScope hook([](SystemCall call) { return call == SystemCall::Read ? InjectedFault{EIO, 0} : InjectedFault{}; });
+        try {
+            CopyRange("201", "208", 3);
+        } catch (const Exception& raised) {
+            error = raised.Message();
+        }
+    }
+    EXPECT_EQ(error, "Stream read error");
+    EXPECT_TRUE(recorder.texts.empty());
+    EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
+}
+
+} // namespace
