@@ -9,10 +9,10 @@
 const char* UsageText()
 {
     return "Usage: brennvik-cli copy SOURCE NEW [--count K]\n"
-           "       brennvik-cli status N...\n"
-           "       brennvik-cli free [--from N] [--count K]\n"
-           "       brennvik-cli map [--from N] [--to M] [--ascii]\n"
-           "       brennvik-cli --help | --version\n"
+           "  or:  brennvik-cli status N...\n"
+           "  or:  brennvik-cli free [--from N] [--count K]\n"
+           "  or:  brennvik-cli map [--from N] [--to M] [--ascii]\n"
+           "  or:  brennvik-cli --help | --version\n"
            "\n"
            "Works on Anim.idx in the current folder, holding it exclusively while it runs.\n"
            "  copy    copy block SOURCE onto block NEW, if SOURCE is in use and NEW is empty;\n"

@@ -14,7 +14,9 @@ deb=$(ls "$work"/out/brennvik_*.deb)
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/brennvik ./usr/bin/brennvik-cli ./usr/share/applications/brennvik.desktop \
-            ./usr/share/icons/hicolor/32x32/apps/brennvik.png; do
+            ./usr/share/icons/hicolor/32x32/apps/brennvik.png ./usr/share/man/man1/brennvik.1.gz \
+            ./usr/share/man/man1/brennvik-cli.1.gz ./usr/share/metainfo/org.example.brennvik.metainfo.xml \
+            ./usr/share/doc/brennvik/copyright ./usr/share/doc/brennvik/changelog.gz; do
   grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -25,7 +27,24 @@ dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/brennvik.desktop"
 file "$work/root/usr/share/icons/hicolor/32x32/apps/brennvik.png" | grep -q '32 x 32' ||
   fail "the icon is not 32 x 32"
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.example.brennvik.metainfo.xml" >/dev/null ||
+  fail "the AppStream metadata does not validate"
+for page in brennvik brennvik-cli; do
+  warnings=$(man --warnings -E UTF-8 -l "$work/root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  [[ -z $warnings ]] || fail "the manual page of $page: $warnings"
+done
+# Made from --help: every command of the usage is in the page.
+for command in copy status free map; do
+  zcat "$work/root/usr/share/man/man1/brennvik-cli.1.gz" | grep -qx "$command" ||
+    fail "the manual page of brennvik-cli does not show $command"
+done
 echo "package contents and dependencies checked"
+
+# Debian's own checker: no error and no warning (a warning that cannot be
+# mended would be overridden, with its reason, in the package's overrides).
+findings=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+grep -E '^(E|W):' <<<"$findings" && fail "lintian: errors or warnings"
+echo "lintian: no errors or warnings"
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "not root: installing the package is left out"
