@@ -70,10 +70,18 @@ row("`brennvik-cli copy` near the end of a sparse 16 GiB file", ms(large["median
 row("ratio 16 GiB / 1 MiB", f"{large['median'] / small['median']:.2f}", "", "", "target ≤ 1.1")
 
 scan = hyper("free.json")
-free, cat = scan["free"], scan["cat"]
+free, block_map, cat = scan["free"], scan["map"], scan["cat"]
 row("`brennvik-cli free --count 1` over a whole 1 GiB file (no empty block)", ms(free["median"]), spread(free), len(free["times"]))
+row("`brennvik-cli map` of the same file, to /dev/null", ms(block_map["median"]), spread(block_map), len(block_map["times"]))
 row("`cat` of the same file to /dev/null", ms(cat["median"]), spread(cat), len(cat["times"]))
 row("ratio `free` / `cat`", f"{free['median'] / cat['median']:.2f}", "", "")
+row("ratio `map` / `cat`", f"{block_map['median'] / cat['median']:.2f}", "", "", "target ≤ 1.5")
+
+copies = hyper("range.json")
+whole, singles = copies["range"], copies["singles"]
+row("`brennvik-cli copy 400 2000 --count 1000` (8 MiB file, disk)", ms(whole["median"]), spread(whole), len(whole["times"]))
+row("1000 single `brennvik-cli copy` runs, same blocks", ms(singles["median"]), spread(singles), len(singles["times"]))
+row("ratio range / singles", f"{whole['median'] / singles['median']:.4f}", "", "")
 
 with open(f"{folder}/window.txt") as f:
     lines = [l.split() for l in f if l.strip()]
