@@ -28,4 +28,13 @@ cmp Anim.idx expected || fail "a refused copy changed the file"
 status=0
 err=$("$wine" "$cli" copy 401 abc 2>&1 >/dev/null) || status=$?
 [[ $status -eq 2 && $err == "brennvik-cli: 'abc' is not a valid integer value."* ]] || fail "bad text: exit $status, $err"
-echo "brennvik-cli.exe under Wine: copy made, copy refused, error reported; file checked"
+out=$("$wine" "$cli" copy 402 960 --count 4) || fail "range copy exited with $?"
+[[ $out == "Усё!"* ]] || fail "range copy printed: $out"
+for i in 0 1 2 3; do
+  dd if=original of=expected bs=2100 skip=$((202 + i)) seek=$((760 + i)) count=1 conv=notrunc status=none
+done
+cmp Anim.idx expected || fail "the file is not the original with blocks 402 to 405 copied to 960 to 963"
+out=$("$wine" "$cli" map --from 940 --to 999 | tr -d '\r')
+[[ $out == $'940 ·········· █········· ████······ ·········· ··········\n990 ··········\n5 used, 55 empty' ]] ||
+  fail "map printed: $out"
+echo "brennvik-cli.exe under Wine: copy and range copy made, copy refused, error reported, map drawn; file checked"
