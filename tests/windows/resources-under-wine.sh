@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # The resources of the Windows programs, read back through Windows' own
-# calls under Wine: the version information and the application manifest.
-#   resources-under-wine.sh WINE FORM-PROBE.EXE VERSION BRENNVIK.EXE BRENNVIK-CLI.EXE
+# calls under Wine: the version information and the application manifest;
+# and their imports: nothing that Windows 7 lacks (the scaling calls of later
+# systems are looked up at run time).
+#   resources-under-wine.sh WINE FORM-PROBE.EXE VERSION OBJDUMP BRENNVIK.EXE BRENNVIK-CLI.EXE
 set -euo pipefail
 wine=$1
 probe=$2
 version=$3
+objdump=$4
+shift
 export WINEDEBUG=-all
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 for program in "$4" "$5"; do
   name=$(basename "$program" .exe)
+  imports=$("$objdump" -p "$program")
+  for later in GetDpiForWindow AdjustWindowRectExForDpi GetDpiForSystem SetProcessDpiAwarenessContext; do
+    grep -qw "$later" <<<"$imports" && fail "$name imports $later, which Windows 7 lacks"
+  done
   info=$("$wine" "$probe" version "$(realpath "$program")" | tr -d '\r') || fail "$name: no version information"
   field() { sed -n "s/^$1=//p" <<<"$info"; }
   [[ $(field ProductName) == Brennvik ]] || fail "$name: ProductName $(field ProductName)"
