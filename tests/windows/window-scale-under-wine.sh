@@ -15,8 +15,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_x_session
+# A prefix of its own, whose LogPixels it may change.
 export WINEPREFIX=$work/prefix
-
 end_wine() { "$(dirname "$wine")/wineserver" -k 2>/dev/null || true; }
 trap 'end_wine; end_x_session' EXIT
 "$wine" wineboot -i >/dev/null 2>&1 || fail "no Wine prefix"
