@@ -36,6 +36,18 @@ constexpr std::int64_t LastNumber(std::int64_t fileSize)
     return (fileSize - BlockSize - BlockOffset(0)) / BlockSize;
 }
 
+/// The highest number that can be typed (a 32-bit one) whose whole block fits
+/// in a file of `fileSize` bytes: past 4 TiB the file's last block has a
+/// number no one can type. Below FirstNumber when the file holds no whole
+/// block.
+constexpr std::int32_t LastTypedNumber(std::int64_t fileSize)
+{
+    const std::int64_t last = LastNumber(fileSize);
+    return static_cast<std::int32_t>(last < std::numeric_limits<std::int32_t>::max()
+                                         ? last
+                                         : std::numeric_limits<std::int32_t>::max());
+}
+
 /// Whether the whole block of `number` lies inside a file of `fileSize` bytes.
 constexpr bool NumberInFile(std::int32_t number, std::int64_t fileSize)
 {
@@ -48,7 +60,7 @@ constexpr bool NumberInFile(std::int32_t number, std::int64_t fileSize)
 constexpr bool RangeInFile(std::int64_t first, std::int64_t count, std::int64_t fileSize)
 {
     const std::int64_t last = first + count - 1;
-    return first >= FirstNumber && last <= std::numeric_limits<std::int32_t>::max() && last <= LastNumber(fileSize);
+    return first >= FirstNumber && last <= LastTypedNumber(fileSize);
 }
 
 /// The first field of an entry: a signed little-endian 32-bit integer.

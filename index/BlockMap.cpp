@@ -6,17 +6,11 @@
 #include "index/Messages.h"
 #include "platform/ShowMessage.h"
 
-#include <algorithm>
-#include <limits>
-
 std::optional<BlockMap> ReadBlockMap(std::optional<std::int32_t> from, std::optional<std::int32_t> to)
 {
     TFileStream file(IndexFileName);
     const std::int64_t fileSize = file.Size();
-    // A typed number reaches no further than the 32-bit range.
-    const auto last = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(LastNumber(fileSize), FirstNumber - 1, std::numeric_limits<std::int32_t>::max()));
-    BlockMap map{from.value_or(FirstNumber), to.value_or(last), {}};
+    BlockMap map{from.value_or(FirstNumber), to.value_or(LastTypedNumber(fileSize)), {}};
     if (!NumberInFile(map.from, fileSize)) {
         ShowMessage(OutsideFileText(NumberRole::Source, fileSize));
         return std::nullopt;

@@ -4,8 +4,8 @@
 #include "index/BlockLayout.h"
 #include "index/IndexState.h"
 #include "index/Messages.h"
+#include "index/RestoringWrite.h"
 #include "index/ScopedHold.h"
-#include "platform/Exception.h"
 #include "platform/ShowMessage.h"
 #include "platform/StrToInt.h"
 
@@ -13,26 +13,14 @@
 
 namespace {
 
-// Writes `block` over the new block. Should the write fail part way (a full
-// disk, an I/O error), the new block's previous bytes are put back, so that
-// a failed copy does not leave it half written.
+// Writes `block` over the new block, putting the new block's previous bytes
+// back should the write fail part way.
 void WriteNewBlock(const std::vector<unsigned char>& block)
 {
     std::vector<unsigned char> previous(BlockSize);
     IndexFile->Seek(BlockOffset(NewNumber));
     IndexFile->ReadBuffer(previous.data(), previous.size());
-    IndexFile->Seek(BlockOffset(NewNumber));
-    try {
-        IndexFile->WriteBuffer(block.data(), block.size());
-    } catch (const EWriteError&) {
-        IndexFile->Seek(BlockOffset(NewNumber));
-        try {
-            IndexFile->WriteBuffer(previous.data(), previous.size());
-        } catch (const EWriteError&) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
+    WriteRestoringOnFailure(*IndexFile, BlockOffset(NewNumber), block, previous, false);
 }
 
 } // namespace

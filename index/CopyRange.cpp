@@ -3,7 +3,7 @@
 #include "index/BlockLayout.h"
 #include "index/CopyBlock.h"
 #include "index/Messages.h"
-#include "platform/Exception.h"
+#include "index/RestoringWrite.h"
 #include "platform/FileStream.h"
 #include "platform/ShowMessage.h"
 #include "platform/StrToInt.h"
@@ -66,22 +66,8 @@ void CopyRange(const std::string& sourceText, const std::string& newText, std::i
         return;
     }
 
-    try {
-        file.Seek(BlockOffset(target));
-        file.WriteBuffer(copied.data(), copied.size());
-        file.Flush();
-    } catch (const EWriteError&) {
-        // All or nothing: whatever part of the range reached the file is put
-        // back. The first failure is the one to report; a failure to put
-        // back cannot be reported any better than that.
-        try {
-            file.Seek(BlockOffset(target));
-            file.WriteBuffer(previous.data(), previous.size());
-            file.Flush();
-        } catch (const EWriteError&) {
-        }
-        throw;
-    }
+    // All or nothing: whatever part of the range reached the file is put back.
+    WriteRestoringOnFailure(file, BlockOffset(target), copied, previous, true);
     file.Close();
     ShowMessage(DoneText);
 }

@@ -6,14 +6,11 @@
 #include "platform/FileStream.h"
 
 #include <algorithm>
-#include <limits>
 
 std::vector<std::int32_t> FreeBlocks(std::int32_t from, std::int64_t count)
 {
     TFileStream file(IndexFileName);
-    // A typed number reaches no further than the 32-bit range.
-    const auto last = static_cast<std::int32_t>(
-        std::min<std::int64_t>(LastNumber(file.Size()), std::numeric_limits<std::int32_t>::max()));
+    const std::int32_t last = LastTypedNumber(file.Size());
     std::vector<std::int32_t> free;
     if (count <= 0)
         return free;

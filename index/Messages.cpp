@@ -2,19 +2,14 @@
 
 #include "index/BlockLayout.h"
 
-#include <algorithm>
-#include <limits>
-
 std::string OutsideFileText(NumberRole role, std::int64_t fileSize)
 {
     const std::string which = role == NumberRole::Source ? "Исходный" : "Новый";
-    const std::int64_t last = LastNumber(fileSize);
+    const std::int32_t last = LastTypedNumber(fileSize);
     if (last < FirstNumber)
         return which + " номер вне файла! В файле нет ни одного целого блока.";
-    // Past 4 TiB the highest block number would not fit a typed number.
-    const std::int64_t highest = std::min<std::int64_t>(last, std::numeric_limits<std::int32_t>::max());
     return which + " номер вне файла! Допустимы номера от " + std::to_string(FirstNumber) + " до " +
-           std::to_string(highest) + ".";
+           std::to_string(last) + ".";
 }
 
 std::string SourceBlockEmptyText(std::int64_t number)

@@ -1,8 +1,7 @@
 // Looks at the running Brennvik window from outside, as a second program,
 // and prints what it finds, one fact a line, for the window test scripts:
 //   form-probe layout          "dpi N", "client W H", then per control
-//                              "CLASS LEFT TOP WIDTH HEIGHT TEXT-WIDTH TEXT",
-//                              TEXT-WIDTH measured in the control's own font
+//                              "CLASS LEFT TOP WIDTH HEIGHT TEXT"
 //   form-probe default-button  "default" or "plain": the button's look
 //   form-probe version FILE    the version information of FILE, "NAME=VALUE"
 //   form-probe manifest FILE   the application manifest of FILE
@@ -60,24 +59,6 @@ std::vector<HWND> Controls(HWND form)
     return controls;
 }
 
-// The width of `text` in the control's font. The font belongs to the other
-// process: it is made anew here from its description.
-int TextWidth(HWND control, const std::wstring& text)
-{
-    LOGFONTW look{};
-    if (!GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof look, &look))
-        return -1;
-    HFONT font = CreateFontIndirectW(&look);
-    HDC dc = GetDC(nullptr);
-    const HGDIOBJ previous = SelectObject(dc, font);
-    RECT box{};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, previous);
-    ReleaseDC(nullptr, dc);
-    DeleteObject(font);
-    return box.right - box.left;
-}
-
 int Layout(HWND form)
 {
     using GetDpiForWindowCall = UINT WINAPI(HWND);
@@ -91,9 +72,8 @@ int Layout(HWND form)
         RECT box{};
         GetWindowRect(control, &box);
         MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&box), 2);
-        const std::wstring text = TextOf(control);
-        std::printf("%s %ld %ld %ld %ld %d %s\n", Narrow(ClassOf(control)).c_str(), box.left, box.top,
-                    box.right - box.left, box.bottom - box.top, TextWidth(control, text), Narrow(text).c_str());
+        std::printf("%s %ld %ld %ld %ld %s\n", Narrow(ClassOf(control)).c_str(), box.left, box.top,
+                    box.right - box.left, box.bottom - box.top, Narrow(TextOf(control)).c_str());
     }
     return 0;
 }

@@ -196,6 +196,7 @@ NativeForm::NativeForm(const FormDescription& description, HINSTANCE instance, H
     const SIZE frame = FrameSize(Scale(description.clientWidth, dpi), Scale(description.clientHeight, dpi), dpi);
     SetWindowPos(window_, nullptr, Scale(description.left, dpi), Scale(description.top, dpi), frame.cx, frame.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    // Asked again: the scaled place may lie on another monitor.
     Layout(DotsPerInch(window_));
 }
 
@@ -214,8 +215,7 @@ int NativeForm::Scale(int value, int dpi) const
 
 void NativeForm::Layout(int dpi)
 {
-    dpi_ = dpi;
-    const auto scale = [this](int value) { return Scale(value, dpi_); };
+    const auto scale = [this, dpi](int value) { return Scale(value, dpi); };
     HFONT font = MakeFont(description_, scale);
     for (const auto& [name, control] : controls_) {
         const ControlDescription& described = *control.description;

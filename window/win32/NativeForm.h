@@ -56,7 +56,6 @@ private:
     void ShowDefaultButton();
 
     const FormDescription& description_;
-    int dpi_ = 96;
     HWND window_ = nullptr;
     HWND focus_ = nullptr;  // the control to give the focus when the window is active
     HFONT font_ = nullptr;
