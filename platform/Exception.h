@@ -22,6 +22,18 @@ public:
     using Exception::Exception;
 };
 
+/// A folder could not be made the working folder: "Cannot open folder <name>".
+class EFolderError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+/// A program was started with arguments it does not take.
+class EArgumentError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 /// A text is not a number: "'<text>' is not a valid integer value".
 class EConvertError : public Exception {
 public:

@@ -1,27 +1,15 @@
 #include "window/MessageWindows.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
 namespace {
-
-// Centred on the screen, whichever window is active: QMessageBox on its own
-// would centre on its parent or follow the window manager.
-class CentredMessageBox : public QMessageBox {
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QMessageBox::showEvent(event);
-        const QRect screen = this->screen()->availableGeometry();
-        move(screen.center() - rect().center());
-    }
-};
 
 // A label wraps only between words, so a long run without blanks (a number
 // text pasted by mistake, say) would push the window off the screen. Such a
@@ -56,9 +44,43 @@ QString Readable(const QString& text)
     return text.left(kept) + QChar(0x2026) + text.right(kept);
 }
 
+// Centred on the screen, whichever window is active: QMessageBox on its own
+// would centre on its parent or follow the window manager. Ctrl+C puts the
+// caption and the whole text on the clipboard, laid out as a Windows message
+// box lays it out, so that an error can be pasted into a report.
+class CentredMessageBox : public QMessageBox {
+public:
+    CentredMessageBox(Icon icon, const QString& title, const QString& text)
+        : QMessageBox(icon, title, Wrappable(Readable(text)), QMessageBox::Ok), text_(text)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!event->matches(QKeySequence::Copy)) {
+            QMessageBox::keyPressEvent(event);
+            return;
+        }
+        const QString rule = QStringLiteral("---------------------------\n");
+        QGuiApplication::clipboard()->setText(rule + windowTitle() + '\n' + rule + text_ + '\n' + rule +
+                                              button(QMessageBox::Ok)->text() + '\n' + rule);
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        const QRect screen = this->screen()->availableGeometry();
+        move(screen.center() - rect().center());
+    }
+
+private:
+    QString text_;
+};
+
 void Show(QMessageBox::Icon icon, const QString& title, const QString& text)
 {
-    CentredMessageBox box(icon, title, Wrappable(Readable(text)), QMessageBox::Ok);
+    CentredMessageBox box(icon, title, text);
     // A plain "OK", without the check-mark some desktop themes add.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.setDefaultButton(QMessageBox::Ok);

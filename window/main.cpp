@@ -1,15 +1,26 @@
+#include "platform/Exception.h"
+#include "platform/ProcessArguments.h"
 #include "window/Application.h"
+#include "window/MessageWindows.h"
+#include "window/StartFolder.h"
 #include "window/Unit1.h"
 
-int main(int, char* argv[])
+int main(int argc, char* argv[])
 {
-    // The window takes no command line: only the program's name reaches the
-    // toolkit, so that none of its options (a style sheet, another title,
-    // right to left) changes the window. Its environment settings still do.
+    // Only the program's name reaches the toolkit, so that none of its
+    // options (a style sheet, another title, right to left) changes the
+    // window: they are wrong arguments like any other. Its environment
+    // settings still apply.
     char name[] = "brennvik";
-    char* arguments[] = {argv[0] ? argv[0] : name, nullptr};
+    char* toolkitArguments[] = {argv[0] ? argv[0] : name, nullptr};
     int count = 1;
-    TApplication application(count, arguments);
+    TApplication application(count, toolkitArguments);
+    try {
+        EnterStartFolder(Utf8Arguments(argc, argv));
+    } catch (const Exception& error) {
+        ShowErrorBox(application.Title(), QString::fromStdString(ErrorBoxText(error)));
+        return 2;
+    }
     TForm1 form;
     Form1 = &form;
     form.show();

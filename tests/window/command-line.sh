@@ -1,43 +1,114 @@
 #!/usr/bin/env bash
-# The window takes no command line: started with the toolkit's own options
-# (a style sheet, a window title, right to left) it looks exactly as it does
-# without them, pixel for pixel, and keeps its caption.
+# The window's one optional argument, case by case, as a user meets it: a
+# folder or an Anim.idx to work in (the way a file manager's "Open with" or
+# a drop hands it over), or a wrong argument that gets an error box naming
+# it and no window. Each case starts the program from a folder holding an
+# Anim.idx of its own, which must never change unless it is the one meant;
+# where a copy is made with keys, the right file is checked byte for byte.
 #   command-line.sh BRENNVIK MAKE-SAMPLE-INDEX
 set -euo pipefail
 brennvik=$(realpath "$1")
 make_sample=$(realpath "$2")
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
+case_name=setup
 
 start_x_session
-mkdir "$work/folder"
-cd "$work/folder"
-"$make_sample" Anim.idx
-echo 'QWidget { background: red; color: yellow }' >"$work/style.qss"
+"$make_sample" "$work/original"
+cp "$work/original" "$work/expected"
+dd if="$work/original" of="$work/expected" bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
 
-# Starts the program with the given arguments and keeps a picture of its
-# window's client area in $work/$1.png; the window is closed again.
-picture() {
-  local name=$1 pid id
-  shift
-  "$brennvik" "$@" 2>/dev/null &
-  pid=$!
-  x_session_pids+=($pid)
-  for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1) && [[ -n $id ]] && break
-    sleep 0.1
+# The exact caption: xdotool matches names without regard to case, and the
+# window ("Brennvik") and its messages ("brennvik") differ only in that.
+window_named() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null); do
+    [[ $(xprop -id "$id" WM_NAME) == "WM_NAME(STRING) = \"$1\"" ]] && { echo "$id"; return 0; }
   done
-  [[ -n $id ]] || fail "$name: no window"
-  activate "$id"
-  sleep 0.5
-  [[ $(xprop -id "$id" WM_NAME) == 'WM_NAME(STRING) = "Brennvik"' ]] || fail "$name: caption $(xprop -id "$id" WM_NAME)"
-  import -window "$id" "$work/$name.png"
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
+  return 1
+}
+wait_for_window() {
+  for _ in $(seq 200); do window_named "$1" && return 0; sleep 0.1; done
+  fail "no window named $1"
+}
+wait_for_exit() {
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end"
+  wait "$pid" && status=0 || status=$?
 }
 
-picture plain
-picture options -stylesheet "$work/style.qss" -qwindowtitle Other -reverse -style fusion
-differing=$(compare -metric AE "$work/plain.png" "$work/options.png" /dev/null 2>&1 || true)
-[[ $differing == 0 ]] || fail "the options changed $differing pixels of the window"
-echo "the toolkit's options change nothing: same caption, same $(identify -format '%wx%h' "$work/plain.png") pixels"
+# Starts the program from `start` with the arguments given, copies block
+# 401 onto 950 with keys and checks that `target` got the copy and the
+# start folder's own Anim.idx (when it is not the target) did not.
+copies_into() {
+  case_name=$1 start=$2 target=$3
+  shift 3
+  (cd "$start" && exec "$brennvik" "$@") 2>"$work/stderr" &
+  pid=$!
+  x_session_pids+=($pid)
+  local main message
+  main=$(wait_for_window Brennvik)
+  activate "$main"
+  type_numbers_and_press 401 950
+  message=$(wait_for_window brennvik)
+  activate "$message"
+  xdotool key Return
+  activate "$main"
+  xdotool key alt+F4
+  wait_for_exit
+  [[ $status == 0 ]] || fail "ended with status $status"
+  cmp "$target" "$work/expected" || fail "$target is not the original with block 401 copied to 950"
+  [[ $target -ef $start/Anim.idx ]] || cmp "$start/Anim.idx" "$work/original" ||
+    fail "the start folder's Anim.idx changed"
+  echo "ok: $case_name"
+}
+
+# Starts the program with the arguments given and expects an error box with
+# the application's title and `text`, then an end with a non-zero status,
+# no form shown and no file touched.
+refuses() {
+  case_name=$1 text=$2
+  shift 2
+  (cd "$work/start" && exec "$brennvik" "$@") 2>"$work/stderr" &
+  pid=$!
+  x_session_pids+=($pid)
+  local box shown
+  box=$(wait_for_window brennvik)
+  window_named Brennvik >/dev/null && fail "the form is shown"
+  activate "$box"
+  # The message box puts its title and text on the clipboard with Ctrl+C.
+  xdotool key ctrl+c
+  for _ in $(seq 50); do xclip -selection clipboard -o >"$work/clipboard" 2>/dev/null && break; sleep 0.1; done
+  [[ $(sed -n 2p "$work/clipboard") == brennvik ]] || fail "the box is not titled brennvik"
+  shown=$(sed -n 4p "$work/clipboard")
+  [[ $shown == "$text" ]] || fail "the box says '$shown', not '$text'"
+  xdotool key Return
+  wait_for_exit
+  [[ $status != 0 ]] || fail "ended with status 0"
+  cmp "$work/start/Anim.idx" "$work/original" || fail "the start folder's Anim.idx changed"
+  echo "ok: $case_name"
+}
+
+fresh() { rm -rf "$1"; mkdir -p "$1"; cp "$work/original" "$1/${2:-Anim.idx}"; }
+fresh "$work/start"
+
+fresh "$work/data"
+copies_into Folder "$work/start" "$work/data/Anim.idx" "$work/data"
+fresh "$work/data"
+copies_into IndexFile "$work/start" "$work/data/Anim.idx" "$work/data/Anim.idx"
+fresh "$work/data" ANIM.IDX
+copies_into IndexFileInCapitals "$work/start" "$work/data/ANIM.IDX" "$work/data/ANIM.IDX"
+fresh "$work/мои данные"
+copies_into BlanksAndCyrillic "$work/start" "$work/мои данные/Anim.idx" "$work/мои данные/Anim.idx"
+fresh "$work/data"
+copies_into RelativeFolder "$work/start" "$work/data/Anim.idx" ../data
+fresh "$work/start"
+copies_into NoArgument "$work/start" "$work/start/Anim.idx"
+fresh "$work/start"
+
+refuses MissingPath "Cannot find $work/nowhere." "$work/nowhere"
+touch "$work/notes.txt"
+refuses OtherFileName "Cannot work on $work/notes.txt: give a folder, or a file named Anim.idx." "$work/notes.txt"
+refuses TwoArguments "Give one folder, or one file named Anim.idx, not 2 arguments." "$work/data" "$work/start"
+refuses ToolkitStyleSheet "Give one folder, or one file named Anim.idx, not 2 arguments." -stylesheet "$work/style.qss"
+refuses ToolkitReverse "Cannot find -reverse." -reverse

@@ -3,6 +3,7 @@
 //   form-probe layout          "dpi N", "client W H", then per control
 //                              "CLASS LEFT TOP WIDTH HEIGHT TEXT"
 //   form-probe default-button  "default" or "plain": the button's look
+//   form-probe message TITLE   the text of the message box captioned TITLE
 //   form-probe version FILE    the version information of FILE, "NAME=VALUE"
 //   form-probe manifest FILE   the application manifest of FILE
 // Exits 1 when the window or resource is not there.
@@ -90,6 +91,20 @@ int DefaultButton(HWND form)
     return 1;
 }
 
+// A message box is a dialog whose text stands in a static control.
+int Message(const std::wstring& title)
+{
+    HWND box = FindWindowW(L"#32770", title.c_str());
+    if (!box)
+        return 1;
+    for (HWND control : Controls(box)) {
+        const std::wstring text = TextOf(control);
+        if (_wcsicmp(ClassOf(control).c_str(), L"Static") == 0 && !text.empty())
+            std::printf("%s\n", Narrow(text).c_str());
+    }
+    return 0;
+}
+
 int Version(const std::wstring& file)
 {
     DWORD ignored = 0;
@@ -145,6 +160,8 @@ int main(int argc, char* argv[])
         return Version(Widen(argv[2]));
     if (command == "manifest" && argc == 3)
         return Manifest(Widen(argv[2]));
+    if (command == "message" && argc == 3)
+        return Message(Widen(argv[2]));
     HWND form = FindWindowW(L"TForm1", nullptr);
     if (!form)
         return 1;

@@ -1,10 +1,12 @@
 // Start-up of the native Windows program: the application title, the message
-// windows, the form and its message loop.
+// windows, the folder to work in, the form and its message loop.
 
 #include "index/CopyBlock.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/Exception.h"
+#include "platform/ProcessArguments.h"
 #include "platform/ShowMessage.h"
+#include "window/StartFolder.h"
 #include "window/Unit1Description.h"
 #include "window/win32/NativeForm.h"
 #include "platform/windows/WideText.h"
@@ -41,6 +43,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     const std::wstring title = Wide(ApplicationTitle(Utf8(ExecutablePath())));
     SetMessagePresenter([&](const std::string& text) { ShowBox(title, text, 0); });
+    // A folder or Anim.idx handed over by a drop on the program, "Open with"
+    // or a shortcut; read from the wide command line, whatever the code page.
+    try {
+        EnterStartFolder(Utf8Arguments(0, nullptr));
+    } catch (const Exception& error) {
+        ShowBox(title, ErrorBoxText(error), MB_ICONSTOP);
+        return 2;
+    }
 
     NativeForm form(Form1Description, instance, LoadIconW(instance, L"MAINICON"));
     form.OnClick("Button2", [&] {
