@@ -8,13 +8,15 @@
 
 const char* UsageText()
 {
-    return "Usage: brennvik-cli copy SOURCE NEW [--count K]\n"
-           "  or:  brennvik-cli status N...\n"
-           "  or:  brennvik-cli free [--from N] [--count K]\n"
-           "  or:  brennvik-cli map [--from N] [--to M] [--ascii]\n"
+    return "Usage: brennvik-cli [-C DIR] copy SOURCE NEW [--count K]\n"
+           "  or:  brennvik-cli [-C DIR] status N...\n"
+           "  or:  brennvik-cli [-C DIR] free [--from N] [--count K]\n"
+           "  or:  brennvik-cli [-C DIR] map [--from N] [--to M] [--ascii]\n"
            "  or:  brennvik-cli --help | --version\n"
            "\n"
            "Works on Anim.idx in the current folder, holding it exclusively while it runs.\n"
+           "  -C DIR, --directory=DIR\n"
+           "          work on Anim.idx in DIR instead\n"
            "  copy    copy block SOURCE onto block NEW, if SOURCE is in use and NEW is empty;\n"
            "          with --count, the K blocks from SOURCE on onto the K blocks from NEW on,\n"
            "          all or nothing (K from 1 to 1000000)\n"
@@ -23,7 +25,8 @@ const char* UsageText()
            "  map     draw the blocks from N (200) to M (the last one), 50 to a row:\n"
            "          # used, . empty (or a full block and a middle dot in a UTF-8 locale,\n"
            "          unless --ascii is given)\n"
-           "Numbers are decimal, or hexadecimal after $, x or 0x.\n"
+           "Numbers are decimal, or hexadecimal after $, x or 0x. An option's value may\n"
+           "follow it (--count 4) or be joined to it with = (--count=4).\n"
            "\n"
            "Exit status: 0 done, 1 refused, 2 error, 64 usage error.\n";
 }
@@ -43,23 +46,26 @@ Split SplitArguments(const std::string& command, const std::vector<std::string>&
 {
     Split split;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        const std::string& argument = rest[i];
-        if (argument.rfind("--", 0) != 0) {
-            split.numbers.push_back(argument);
+        if (rest[i].rfind("--", 0) != 0) {
+            split.numbers.push_back(rest[i]);
             continue;
         }
+        const std::size_t equals = rest[i].find('=');
+        const std::string argument = rest[i].substr(0, equals);
         const auto option = options.find(argument);
         if (option == options.end())
             throw UsageError(command + " has no option '" + argument + "'");
         if (split.options.count(argument))
             throw UsageError(argument + " is given twice");
         if (!option->second) {
+            if (equals != std::string::npos)
+                throw UsageError(argument + " takes no value");
             split.options[argument] = std::nullopt;
             continue;
         }
-        if (i + 1 == rest.size())
+        if (equals == std::string::npos && i + 1 == rest.size())
             throw UsageError(argument + " needs a number");
-        const std::string& value = rest[++i];
+        const std::string value = equals == std::string::npos ? rest[++i] : rest[i].substr(equals + 1);
         try {
             split.options[argument] = StrToInt(value);
         } catch (const EConvertError&) {
@@ -75,13 +81,44 @@ std::optional<std::int32_t> Value(const Split& split, const std::string& option)
     return found == split.options.end() ? std::nullopt : found->second;
 }
 
+// Takes the folder option (-C DIR, --directory DIR, --directory=DIR) out of
+// the arguments, wherever it stands, as make and tar take it.
+std::optional<std::string> TakeDirectory(std::vector<std::string>& arguments)
+{
+    std::optional<std::string> directory;
+    for (std::size_t i = 0; i < arguments.size();) {
+        const std::string& argument = arguments[i];
+        std::size_t taken = 1;
+        std::optional<std::string> value;
+        if (argument == "-C" || argument == "--directory") {
+            if (i + 1 == arguments.size())
+                throw UsageError(argument + " needs a folder");
+            value = arguments[i + 1];
+            taken = 2;
+        } else if (argument.rfind("--directory=", 0) == 0) {
+            value = argument.substr(std::string("--directory=").size());
+        }
+        if (!value) {
+            ++i;
+            continue;
+        }
+        if (directory)
+            throw UsageError("-C (--directory) is given twice");
+        directory = *value;
+        arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                        arguments.begin() + static_cast<std::ptrdiff_t>(i + taken));
+    }
+    return directory;
+}
+
 } // namespace
 
-Invocation ParseCommandLine(const std::vector<std::string>& arguments)
+Invocation ParseCommandLine(std::vector<std::string> arguments)
 {
+    Invocation invocation;
+    invocation.directory = TakeDirectory(arguments);
     if (arguments.empty())
         throw UsageError("no command given");
-    Invocation invocation;
     const std::string& command = arguments.front();
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
 

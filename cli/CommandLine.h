@@ -16,6 +16,7 @@ struct Invocation {
     std::optional<std::int32_t> to;     // map
     std::optional<std::int32_t> count;  // copy: blocks of a range; free: numbers to list
     bool ascii = false;                 // map: plain ASCII marks
+    std::optional<std::string> directory;  // the folder whose Anim.idx to work on
 };
 
 /// A command line that does not fit the usage.
@@ -25,12 +26,13 @@ public:
 };
 
 /// Reads the arguments after the program name. Options may stand before,
-/// between or after the numbers; their values are numbers as the commands
-/// read them.
+/// between or after the numbers; their values follow them or are joined to
+/// them with "=", and are numbers as the commands read them. The folder
+/// option -C DIR (--directory DIR, --directory=DIR) may stand anywhere.
 /// @throws UsageError for an unknown command or option, a missing or extra
 ///         argument, an option given twice, an option value that is not a
 ///         number or out of its range.
-Invocation ParseCommandLine(const std::vector<std::string>& arguments);
+Invocation ParseCommandLine(std::vector<std::string> arguments);
 
 /// The usage text, ending with a newline.
 const char* UsageText();

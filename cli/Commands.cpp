@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/ProcessArguments.h"
 #include "platform/ShowMessage.h"
+#include "platform/WorkingFolder.h"
 
 #include <optional>
 #include <ostream>
@@ -40,6 +41,8 @@ private:
 
 int Run(const Invocation& invocation, std::ostream& out)
 {
+    if (invocation.directory)
+        SetWorkingFolder(*invocation.directory);
     LinePresenter presenter(out);
     switch (invocation.action) {
     case Invocation::Action::Help:

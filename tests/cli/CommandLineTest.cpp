@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,10 @@ Bytes FixtureIndex()
     return file;
 }
 
-enum class Changes { Nothing, Copy201To202 };
+// Where a row's copy lands: the working folder's Anim.idx, or that of the
+// folder named with -C, whose name has a blank and Cyrillic letters.
+enum class Changes { Nothing, Copy201To202, Copy201To202InFolder };
+const char* const OtherFolder = "мои данные";
 
 struct Invocation {
     const char* name;
@@ -42,6 +46,10 @@ TEST_P(CommandLineTest, PrintsItsOutcomeAndExitsWithItsStatus)
 {
     const Invocation& row = GetParam();
     WriteFile("Anim.idx", FixtureIndex());
+    std::filesystem::create_directory(OtherFolder);
+    const std::filesystem::path other = std::filesystem::path(OtherFolder) / "Anim.idx";
+    WriteFile(other, FixtureIndex());
+    WriteFile("notes", {});
     const ProcessResult result = RunProcess(BRENNVIK_CLI, row.arguments);
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.out, row.out);
@@ -51,7 +59,9 @@ TEST_P(CommandLineTest, PrintsItsOutcomeAndExitsWithItsStatus)
     } else {
         EXPECT_EQ(result.err, row.err);
     }
-    EXPECT_EQ(ReadFile("Anim.idx"), row.changes == Changes::Nothing ? FixtureIndex() : WithBlockCopied(FixtureIndex(), 201, 202));
+    const Bytes copied = WithBlockCopied(FixtureIndex(), 201, 202);
+    EXPECT_EQ(ReadFile("Anim.idx"), row.changes == Changes::Copy201To202 ? copied : FixtureIndex());
+    EXPECT_EQ(ReadFile(other), row.changes == Changes::Copy201To202InFolder ? copied : FixtureIndex());
 }
 
 const Invocation Runs[] = {
@@ -92,6 +102,24 @@ const Invocation Runs[] = {
     {"FreeOptionWithoutValue", {"free", "--from"}, 64, "", "brennvik-cli: --from needs a number\n"},
     {"FreeNegativeCount", {"free", "--count", "-1"}, 64, "", "brennvik-cli: --count cannot be negative\n"},
     {"HelpWithExtra", {"--help", "copy"}, 64, "", "brennvik-cli: '--help' takes no arguments\n"},
+    {"JoinedOptionValues", {"free", "--count=2", "--from=$C9"}, 0, "202\n204\n", ""},
+    {"JoinedValueOfAFlag", {"map", "--ascii=yes"}, 64, "", "brennvik-cli: --ascii takes no value\n"},
+    {"JoinedBadValue", {"copy", "201", "202", "--count="}, 64, "", "brennvik-cli: --count needs a number, not ''\n"},
+    {"FolderCopy", {"-C", OtherFolder, "copy", "201", "202"}, 0, "Усё!\n", "", Changes::Copy201To202InFolder},
+    {"FolderJoinedAfterTheNumbers", {"copy", "201", "202", std::string("--directory=") + OtherFolder}, 0, "Усё!\n", "",
+     Changes::Copy201To202InFolder},
+    {"FolderLongOption", {"--directory", OtherFolder, "status", "201", "202"}, 0, "201 used\n202 empty\n", ""},
+    {"FolderRangeCopy", {"-C", OtherFolder, "copy", "201", "202", "--count", "1"}, 0, "Усё!\n", "",
+     Changes::Copy201To202InFolder},
+    {"FolderMap", {"-C", OtherFolder, "map", "--ascii"}, 0, "200 .#.#..\n2 used, 4 empty\n", ""},
+    {"FolderFree", {"free", "-C", OtherFolder, "--count", "1"}, 0, "200\n", ""},
+    {"FolderMissing", {"-C", "nowhere", "copy", "201", "202"}, 2, "", "brennvik-cli: Cannot open folder nowhere.\n"},
+    {"FolderIsAFile", {"-C", "notes", "status", "201"}, 2, "", "brennvik-cli: Cannot open folder notes.\n"},
+    {"FolderEmptyName", {"--directory=", "free"}, 2, "", "brennvik-cli: Cannot open folder \n"},
+    {"FolderTwice", {"-C", OtherFolder, "free", "--directory", "."}, 64, "", "brennvik-cli: -C (--directory) is given twice\n"},
+    {"FolderWithoutName", {"free", "-C"}, 64, "", "brennvik-cli: -C needs a folder\n"},
+    {"FolderBeforeAUsageError", {"-C", "nowhere", "copy", "201"}, 64, "",
+     "brennvik-cli: copy takes a source number and a new number\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, ::testing::ValuesIn(Runs),

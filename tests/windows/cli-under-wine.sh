@@ -37,4 +37,14 @@ cmp Anim.idx expected || fail "the file is not the original with blocks 402 to 4
 out=$("$wine" "$cli" map --from 940 --to 999 | tr -d '\r')
 [[ $out == $'940 ·········· █········· ████······ ·········· ··········\n990 ··········\n5 used, 55 empty' ]] ||
   fail "map printed: $out"
-echo "brennvik-cli.exe under Wine: copy and range copy made, copy refused, error reported, map drawn; file checked"
+# Another folder's file, named as a Windows path with blanks and Cyrillic
+# letters; arguments reach Wine as UTF-8 whatever the caller's locale.
+mkdir "мои данные"
+cp original "мои данные/Anim.idx"
+out=$(LC_ALL=C.UTF-8 "$wine" "$cli" -C "Z:${work//\//\\}\\мои данные" copy 401 950) || fail "copy -C exited with $?"
+[[ $out == "Усё!"* ]] || fail "copy -C printed: $out"
+cp original expected
+dd if=original of=expected bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
+cmp "мои данные/Anim.idx" expected || fail "-C: the file is not the original with block 401 copied to 950"
+echo "brennvik-cli.exe under Wine: copy and range copy made, copy refused, error reported, map drawn; file checked;"
+echo "a copy made in another folder with -C"
