@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build, checks what it holds and
-# what it depends on, then installs it, uses it and removes it again.
+# what it depends on, then installs it, uses it as a user of the desktop
+# would (a file manager's "Open with" on an Anim.idx elsewhere) and removes
+# it again.
 #   debian-package.sh BUILD-DIR
 set -euo pipefail
 build=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack failed"; }
@@ -16,7 +17,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/brennvik ./usr/bin/brennvik-cli ./usr/share/applications/brennvik.desktop \
             ./usr/share/icons/hicolor/32x32/apps/brennvik.png ./usr/share/man/man1/brennvik.1.gz \
             ./usr/share/man/man1/brennvik-cli.1.gz ./usr/share/metainfo/org.example.brennvik.metainfo.xml \
-            ./usr/share/doc/brennvik/copyright ./usr/share/doc/brennvik/changelog.gz; do
+            ./usr/share/doc/brennvik/copyright ./usr/share/doc/brennvik/changelog.gz \
+            ./usr/share/mime/packages/x-anim-idx.xml; do
   grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -54,7 +56,7 @@ if dpkg-query -W -f='${Status}' brennvik 2>/dev/null | grep -q 'install ok insta
   echo "a brennvik package is installed already; it is left alone"
   exit 77
 fi
-trap 'dpkg -r brennvik >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+trap 'dpkg -r brennvik >/dev/null 2>&1 || true; end_x_session' EXIT
 dpkg -i "$deb" >/dev/null
 
 /usr/bin/brennvik-cli --version | grep -qx "brennvik-cli [0-9.]*" || fail "--version"
@@ -64,6 +66,53 @@ cd "$work/folder"
 [[ $(/usr/bin/brennvik-cli copy 401 950) == "Усё!" ]] || fail "the installed program did not copy"
 [[ $(/usr/bin/brennvik-cli status 950) == "950 used" ]] || fail "the copy did not take"
 
+# The desktop route. The user's settings and caches are the test's own; the
+# desktop is one whose file type look-up goes through GIO, as GNOME's and
+# most others' do.
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+export XDG_CURRENT_DESKTOP=GNOME
+mkdir -p "$work/types" "$work/мои данные"
+for name in Anim.idx anim.IDX; do
+  "$build/tools/make-sample-index" "$work/types/$name"
+  type=$(xdg-mime query filetype "$work/types/$name")
+  [[ $type == application/x-anim-idx ]] || fail "$name is of type '$type'"
+done
+gio mime application/x-anim-idx | grep -q brennvik.desktop || fail "Brennvik is not offered for Anim.idx"
+[[ $(xdg-mime query default application/x-anim-idx) == brennvik.desktop ]] ||
+  fail "Brennvik is not the default for Anim.idx: $(xdg-mime query default application/x-anim-idx)"
+
+start_x_session
+target="$work/мои данные/Anim.idx"
+"$build/tools/make-sample-index" "$target"
+cp "$target" "$work/expected"
+dd if="$target" of="$work/expected" bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
+cp Anim.idx "$work/folder-before"
+gio open "$target" 2>"$work/gio.log" || { cat "$work/gio.log" >&2; fail "gio open failed"; }
+window_named() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+    [[ $(xprop -id "$id" WM_NAME) == "WM_NAME(STRING) = \"$1\"" ]] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+wait_for_window() {
+  for _ in $(seq 200); do window_named "$1" && return 0; sleep 0.1; done
+  fail "no window named $1"
+}
+main=$(wait_for_window Brennvik)
+activate "$main"
+type_numbers_and_press 401 950
+message=$(wait_for_window brennvik)
+activate "$message"
+xdotool key Return
+activate "$main"
+xdotool key alt+F4
+cmp "$target" "$work/expected" || fail "the window opened through gio did not copy in its file's folder"
+cmp Anim.idx "$work/folder-before" || fail "the Anim.idx of the folder gio was run in changed"
+echo "opened through gio under the desktop's file type: the copy made in the file's folder"
+
 dpkg -r brennvik >/dev/null
 [[ ! -e /usr/bin/brennvik-cli ]] || fail "removing the package left the program behind"
+type=$(xdg-mime query filetype "$work/types/Anim.idx")
+[[ $type != application/x-anim-idx ]] || fail "removing the package left the file type behind"
 echo "installed, used and removed"
