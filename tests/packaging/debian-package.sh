@@ -88,25 +88,7 @@ cp "$target" "$work/expected"
 dd if="$target" of="$work/expected" bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
 cp Anim.idx "$work/folder-before"
 gio open "$target" 2>"$work/gio.log" || { cat "$work/gio.log" >&2; fail "gio open failed"; }
-window_named() {
-  local id
-  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-    [[ $(xprop -id "$id" WM_NAME) == "WM_NAME(STRING) = \"$1\"" ]] && { echo "$id"; return 0; }
-  done
-  return 1
-}
-wait_for_window() {
-  for _ in $(seq 200); do window_named "$1" && return 0; sleep 0.1; done
-  fail "no window named $1"
-}
-main=$(wait_for_window Brennvik)
-activate "$main"
-type_numbers_and_press 401 950
-message=$(wait_for_window brennvik)
-activate "$message"
-xdotool key Return
-activate "$main"
-xdotool key alt+F4
+copy_with_keys_and_close 401 950
 cmp "$target" "$work/expected" || fail "the window opened through gio did not copy in its file's folder"
 cmp Anim.idx "$work/folder-before" || fail "the Anim.idx of the folder gio was run in changed"
 echo "opened through gio under the desktop's file type: the copy made in the file's folder"

@@ -35,6 +35,22 @@ start_x_session() {
   fail "the window manager did not start"
 }
 
+# The visible window captioned exactly $1. xdotool matches names without
+# regard to case, and a window ("Brennvik") and its messages ("brennvik")
+# may differ only in that.
+window_named() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+    [[ $(xprop -id "$id" WM_NAME) == "WM_NAME(STRING) = \"$1\"" ]] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+# Generous waits: a loaded machine may take seconds to map a window.
+wait_for_window() {
+  for _ in $(seq 200); do window_named "$1" && return 0; sleep 0.1; done
+  fail "no window named $1"
+}
+
 # Keys go to the window that has the input focus; waits until that is $1.
 activate() {
   for _ in $(seq 200); do
@@ -54,4 +70,18 @@ type_numbers_and_press() {
   xdotool key --delay 80 Tab ctrl+a
   xdotool type --delay 80 "$2"
   xdotool key --delay 80 Tab Return
+}
+
+# In the Qt window ("Brennvik"): copies block $1 onto $2 with keys, closes
+# the message ("brennvik") with Enter, then the window with Alt+F4.
+copy_with_keys_and_close() {
+  local main message
+  main=$(wait_for_window Brennvik)
+  activate "$main"
+  type_numbers_and_press "$1" "$2"
+  message=$(wait_for_window brennvik)
+  activate "$message"
+  xdotool key Return
+  activate "$main"
+  xdotool key alt+F4
 }

@@ -18,19 +18,6 @@ start_x_session
 cp "$work/original" "$work/expected"
 dd if="$work/original" of="$work/expected" bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
 
-# The exact caption: xdotool matches names without regard to case, and the
-# window ("Brennvik") and its messages ("brennvik") differ only in that.
-window_named() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null); do
-    [[ $(xprop -id "$id" WM_NAME) == "WM_NAME(STRING) = \"$1\"" ]] && { echo "$id"; return 0; }
-  done
-  return 1
-}
-wait_for_window() {
-  for _ in $(seq 200); do window_named "$1" && return 0; sleep 0.1; done
-  fail "no window named $1"
-}
 wait_for_exit() {
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "the program did not end"
@@ -46,15 +33,7 @@ copies_into() {
   (cd "$start" && exec "$brennvik" "$@") 2>"$work/stderr" &
   pid=$!
   x_session_pids+=($pid)
-  local main message
-  main=$(wait_for_window Brennvik)
-  activate "$main"
-  type_numbers_and_press 401 950
-  message=$(wait_for_window brennvik)
-  activate "$message"
-  xdotool key Return
-  activate "$main"
-  xdotool key alt+F4
+  copy_with_keys_and_close 401 950
   wait_for_exit
   [[ $status == 0 ]] || fail "ended with status $status"
   cmp "$target" "$work/expected" || fail "$target is not the original with block 401 copied to 950"

@@ -27,20 +27,6 @@ cp Anim.idx "$work/original"
 brennvik_pid=$!
 x_session_pids+=($brennvik_pid)
 
-# Exact-caption lookup: xdotool matches names without regard to case, and
-# the window ("Brennvik") and its messages ("brennvik") differ only in that.
-window_named() {
-  local id
-  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-    [[ $(xprop -id "$id" WM_NAME) == "WM_NAME(STRING) = \"$1\"" ]] && { echo "$id"; return 0; }
-  done
-  return 1
-}
-# Generous waits: a loaded machine may take seconds to map a window.
-wait_for_window() {
-  for _ in $(seq 200); do window_named "$1" && return 0; sleep 0.1; done
-  fail "no window named $1"
-}
 wait_until_gone() {
   for _ in $(seq 200); do window_named "$1" >/dev/null || return 0; sleep 0.1; done
   fail "window $1 did not close"
