@@ -13,18 +13,27 @@
 #include "platform/ShowMessage.h"
 #include "platform/WorkingFolder.h"
 
+#include <cstdio>
 #include <optional>
-#include <ostream>
+#include <string_view>
 
 namespace {
+
+// The C library's output, not iostreams: the program then carries no stream
+// and locale machinery, a good half of its size.
+void Print(std::FILE* to, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), to);
+}
 
 // Shows the index commands' messages as lines of `out` and remembers the
 // last, so the outcome can become the exit status.
 class LinePresenter {
 public:
-    explicit LinePresenter(std::ostream& out)
-        : previous_(SetMessagePresenter([this, &out](const std::string& text) {
-              out << text << '\n' << std::flush;
+    explicit LinePresenter(std::FILE* out)
+        : previous_(SetMessagePresenter([this, out](const std::string& text) {
+              Print(out, text + '\n');
+              std::fflush(out);
               last = text;
           }))
     {
@@ -39,17 +48,17 @@ private:
     MessagePresenter previous_;
 };
 
-int Run(const Invocation& invocation, std::ostream& out)
+int Run(const Invocation& invocation, std::FILE* out)
 {
     if (invocation.directory)
         SetWorkingFolder(*invocation.directory);
     LinePresenter presenter(out);
     switch (invocation.action) {
     case Invocation::Action::Help:
-        out << UsageText();
+        Print(out, UsageText());
         return ExitDone;
     case Invocation::Action::Version:
-        out << "brennvik-cli " << BRENNVIK_VERSION << '\n';
+        Print(out, "brennvik-cli " BRENNVIK_VERSION "\n");
         return ExitDone;
     case Invocation::Action::Copy:
         if (invocation.count)
@@ -62,12 +71,12 @@ int Run(const Invocation& invocation, std::ostream& out)
         if (!states)
             return ExitRefused;
         for (const BlockState& state : *states)
-            out << state.number << (state.inUse ? " used" : " empty") << '\n';
+            Print(out, std::to_string(state.number) + (state.inUse ? " used\n" : " empty\n"));
         return ExitDone;
     }
     case Invocation::Action::Free:
         for (const std::int32_t number : FreeBlocks(invocation.from.value_or(200), invocation.count.value_or(10)))
-            out << number << '\n';
+            Print(out, std::to_string(number) + '\n');
         return ExitDone;
     case Invocation::Action::Map: {
         const auto map = ReadBlockMap(invocation.from, invocation.to);
@@ -75,7 +84,7 @@ int Run(const Invocation& invocation, std::ostream& out)
             return ExitRefused;
         if (map->to < map->from)
             throw UsageError("--from " + std::to_string(map->from) + " lies above --to " + std::to_string(map->to));
-        out << MapPicture(*map, !invocation.ascii && OutputTakesUtf8());
+        Print(out, MapPicture(*map, !invocation.ascii && OutputTakesUtf8()));
         return ExitDone;
     }
     }
@@ -84,18 +93,18 @@ int Run(const Invocation& invocation, std::ostream& out)
 
 } // namespace
 
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err)
 {
     try {
         return Run(ParseCommandLine(arguments), out);
     } catch (const UsageError& error) {
-        err << "brennvik-cli: " << error.what() << '\n' << UsageText();
+        Print(err, std::string("brennvik-cli: ") + error.what() + '\n' + UsageText());
         return ExitUsage;
     } catch (const Exception& error) {
-        err << "brennvik-cli: " << ErrorBoxText(error) << '\n';
+        Print(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');
         return ExitError;
     } catch (const std::exception& error) {
-        err << "brennvik-cli: " << error.what() << '\n';
+        Print(err, std::string("brennvik-cli: ") + error.what() + '\n');
         return ExitError;
     }
 }

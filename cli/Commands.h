@@ -1,6 +1,6 @@
 #pragma once
 
-#include <iosfwd>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,4 +16,4 @@ enum ExitStatus : int {
 /// results and refusals go to `out`, one line each; an error goes to `err`
 /// as one line, "brennvik-cli: " and the text an error box would show.
 /// Returns the exit status.
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);

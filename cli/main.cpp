@@ -1,10 +1,10 @@
 #include "cli/Commands.h"
 #include "platform/ProcessArguments.h"
 
-#include <iostream>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     UseUtf8Output();
-    return RunCommandLine(Utf8Arguments(argc, argv), std::cout, std::cerr);
+    return RunCommandLine(Utf8Arguments(argc, argv), stdout, stderr);
 }
