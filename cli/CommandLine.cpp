@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "index/BlockLayout.h"
 #include "index/CopyRange.h"
 #include "platform/Exception.h"
 #include "platform/StrToInt.h"
@@ -19,7 +20,8 @@ const char* UsageText()
            "          work on Anim.idx in DIR instead\n"
            "  copy    copy block SOURCE onto block NEW, if SOURCE is in use and NEW is empty;\n"
            "          with --count, the K blocks from SOURCE on onto the K blocks from NEW on,\n"
-           "          all or nothing (K from 1 to 1000000)\n"
+           "          all or nothing (K from 1 to 1000000; the copy holds 4.2 MB of memory\n"
+           "          for every 1000 blocks, 4.2 GB for the most)\n"
            "  status  say for each number whether its block is used or empty\n"
            "  free    list the first K (10) empty block numbers from N (200) on\n"
            "  map     draw the blocks from N (200) to M (the last one), 50 to a row:\n"
@@ -153,6 +155,10 @@ Invocation ParseCommandLine(std::vector<std::string> arguments)
         invocation.ascii = split.options.count("--ascii") > 0;
         if (invocation.count && *invocation.count < 0)
             throw UsageError("--count cannot be negative");
+        // Without --from a map starts at the first number, whatever the file.
+        if (invocation.to && invocation.from.value_or(FirstNumber) > *invocation.to)
+            throw UsageError("--from " + std::to_string(invocation.from.value_or(FirstNumber)) + " lies above --to " +
+                             std::to_string(*invocation.to));
     } else {
         throw UsageError("unknown command '" + command + "'");
     }

@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/MapPicture.h"
+#include "index/BlockLayout.h"
 #include "index/BlockMap.h"
 #include "index/BlockStatus.h"
 #include "index/CopyBlock.h"
@@ -75,15 +76,13 @@ int Run(const Invocation& invocation, std::FILE* out)
         return ExitDone;
     }
     case Invocation::Action::Free:
-        for (const std::int32_t number : FreeBlocks(invocation.from.value_or(200), invocation.count.value_or(10)))
+        for (const std::int32_t number : FreeBlocks(invocation.from.value_or(FirstNumber), invocation.count.value_or(10)))
             Print(out, std::to_string(number) + '\n');
         return ExitDone;
     case Invocation::Action::Map: {
         const auto map = ReadBlockMap(invocation.from, invocation.to);
         if (!map)
             return ExitRefused;
-        if (map->to < map->from)
-            throw UsageError("--from " + std::to_string(map->from) + " lies above --to " + std::to_string(map->to));
         Print(out, MapPicture(*map, !invocation.ascii && OutputTakesUtf8()));
         return ExitDone;
     }

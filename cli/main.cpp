@@ -5,6 +5,6 @@
 
 int main(int argc, char* argv[])
 {
-    UseUtf8Output();
+    const Utf8Output utf8;
     return RunCommandLine(Utf8Arguments(argc, argv), stdout, stderr);
 }

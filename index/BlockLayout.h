@@ -48,12 +48,6 @@ constexpr std::int32_t LastTypedNumber(std::int64_t fileSize)
                                          : std::numeric_limits<std::int32_t>::max());
 }
 
-/// Whether the whole block of `number` lies inside a file of `fileSize` bytes.
-constexpr bool NumberInFile(std::int32_t number, std::int64_t fileSize)
-{
-    return number >= FirstNumber && BlockOffset(number) + BlockSize <= fileSize;
-}
-
 /// Whether the blocks of `count` numbers from `first` on all lie inside a
 /// file of `fileSize` bytes and can be named by a typed (32-bit) number.
 /// In 64 bits, so that no range wraps around.
@@ -61,6 +55,12 @@ constexpr bool RangeInFile(std::int64_t first, std::int64_t count, std::int64_t 
 {
     const std::int64_t last = first + count - 1;
     return first >= FirstNumber && last <= LastTypedNumber(fileSize);
+}
+
+/// Whether the whole block of `number` lies inside a file of `fileSize` bytes.
+constexpr bool NumberInFile(std::int32_t number, std::int64_t fileSize)
+{
+    return RangeInFile(number, 1, fileSize);
 }
 
 /// The first field of an entry: a signed little-endian 32-bit integer.

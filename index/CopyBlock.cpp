@@ -13,14 +13,14 @@
 
 namespace {
 
-// Writes `block` over the new block, putting the new block's previous bytes
-// back should the write fail part way.
+// Writes `block` over the new block and flushes it, putting the new block's
+// previous bytes back should the write or the flush fail.
 void WriteNewBlock(const std::vector<unsigned char>& block)
 {
     std::vector<unsigned char> previous(BlockSize);
     IndexFile->Seek(BlockOffset(NewNumber));
     IndexFile->ReadBuffer(previous.data(), previous.size());
-    WriteRestoringOnFailure(*IndexFile, BlockOffset(NewNumber), block, previous, false);
+    WriteRestoringOnFailure(*IndexFile, BlockOffset(NewNumber), block, previous);
 }
 
 } // namespace
@@ -54,9 +54,9 @@ void CopyBlock(const std::string& sourceText, const std::string& newText)
         IndexFile->ReadBuffer(block.data(), block.size());
         WriteNewBlock(block);
     }
-    // "Усё!" promises the block is on disk and the file free for others.
-    IndexFile->Flush();
-    IndexFile->Close();
+    // "Усё!" promises the block is on disk and the file free for others. The
+    // copy is flushed: a failure to close cannot undo it, and reporting one
+    // would make a retry find the new block in use. Closing goes on quietly.
     IndexFile.reset();
     ShowMessage(DoneText);
 }

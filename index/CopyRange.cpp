@@ -4,21 +4,33 @@
 #include "index/CopyBlock.h"
 #include "index/Messages.h"
 #include "index/RestoringWrite.h"
+#include "platform/Exception.h"
 #include "platform/FileStream.h"
 #include "platform/ShowMessage.h"
 #include "platform/StrToInt.h"
 
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
 
-// The bytes of `count` blocks from `first` on, in one read.
-std::vector<unsigned char> ReadRange(TFileStream& file, std::int32_t first, std::int32_t count)
+// Room for the bytes of `count` blocks.
+std::vector<unsigned char> RangeBuffer(std::int32_t count)
 {
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(count * BlockSize));
+    try {
+        return std::vector<unsigned char>(static_cast<std::size_t>(count * BlockSize));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory: a copy of " + std::to_string(count) + " blocks needs " +
+                           std::to_string((RangeCopyMemory(count) + 999999) / 1000000) + " MB");
+    }
+}
+
+// Fills `bytes` from the block of `first` on, in one read.
+void ReadRange(TFileStream& file, std::int32_t first, std::vector<unsigned char>& bytes)
+{
     file.Seek(BlockOffset(first));
     file.ReadBuffer(bytes.data(), bytes.size());
-    return bytes;
 }
 
 // The first block of a range held in memory whose occupancy is `inUse`;
@@ -36,11 +48,11 @@ std::int32_t FirstBlock(const std::vector<unsigned char>& bytes, std::int32_t co
 
 void CopyRange(const std::string& sourceText, const std::string& newText, std::int32_t count)
 {
-    TFileStream file(IndexFileName);
+    auto file = std::make_unique<TFileStream>(IndexFileName);
     const std::int32_t source = StrToInt(sourceText);
     const std::int32_t target = StrToInt(newText);
 
-    const std::int64_t fileSize = file.Size();
+    const std::int64_t fileSize = file->Size();
     if (!RangeInFile(source, count, fileSize)) {
         ShowMessage(OutsideFileText(NumberRole::Source, fileSize));
         return;
@@ -55,19 +67,24 @@ void CopyRange(const std::string& sourceText, const std::string& newText, std::i
         return;
     }
 
-    const std::vector<unsigned char> copied = ReadRange(file, source, count);
+    // Both ranges are had before either is read, so that a copy too large
+    // for this machine ends with nothing read or written.
+    std::vector<unsigned char> copied = RangeBuffer(count);
+    std::vector<unsigned char> previous = RangeBuffer(count);
+    ReadRange(*file, source, copied);
     if (const std::int32_t empty = FirstBlock(copied, count, false); empty < count) {
         ShowMessage(SourceBlockEmptyText(std::int64_t{source} + empty));
         return;
     }
-    const std::vector<unsigned char> previous = ReadRange(file, target, count);
+    ReadRange(*file, target, previous);
     if (const std::int32_t used = FirstBlock(previous, count, true); used < count) {
         ShowMessage(NewBlockInUseText(std::int64_t{target} + used));
         return;
     }
 
     // All or nothing: whatever part of the range reached the file is put back.
-    WriteRestoringOnFailure(file, BlockOffset(target), copied, previous, true);
-    file.Close();
+    WriteRestoringOnFailure(*file, BlockOffset(target), copied, previous);
+    // Flushed: as for a single copy, a failure to close cannot undo it.
+    file.reset();
     ShowMessage(DoneText);
 }

@@ -6,10 +6,13 @@
 #include <vector>
 
 /// Writes `bytes` at `offset`, where the file holds `previous` (as many
-/// bytes), and with `flush` pushes them to stable storage. Should the write,
-/// or that flush, fail (a full disk, an I/O error), `previous` is written
-/// back, so that no failed run leaves the span half written; then the first
-/// failure is raised.
+/// bytes), and pushes them to stable storage. Should the write or the flush
+/// fail (a full disk, an I/O error), `previous` is written back and flushed
+/// in turn, so that no failed run leaves the span half written; then the
+/// first failure is raised. From the first write until the file is whole
+/// again, copied or put back, requests to end the process wait
+/// (InterruptHold), so that no Ctrl-C or shutdown leaves it half written
+/// either.
 /// @throws EWriteError
 void WriteRestoringOnFailure(TFileStream& file, std::int64_t offset, const std::vector<unsigned char>& bytes,
-                             const std::vector<unsigned char>& previous, bool flush);
+                             const std::vector<unsigned char>& previous);

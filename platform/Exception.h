@@ -34,6 +34,12 @@ public:
     using Exception::Exception;
 };
 
+/// The memory a task needs cannot be had: "Out of memory: ...".
+class EOutOfMemory : public Exception {
+public:
+    using Exception::Exception;
+};
+
 /// A text is not a number: "'<text>' is not a valid integer value".
 class EConvertError : public Exception {
 public:

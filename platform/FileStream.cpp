@@ -40,10 +40,15 @@ std::int64_t TFileStream::Size() const
     return size;
 }
 
+namespace {
+
+constexpr std::size_t ReadAhead = 8192;
+
+} // namespace
+
 void TFileStream::FillReadAhead(std::size_t count)
 {
-    constexpr std::size_t ReadAhead = 8192;
-    readAhead_.resize(std::max(count, ReadAhead));
+    readAhead_.resize(ReadAhead);
     std::size_t done = 0;
     if (sysfile::ReadAt(handle_, position_, readAhead_.data(), readAhead_.size(), done)) {
         // The bytes beyond those asked for may be the ones that fail (a bad
@@ -60,6 +65,15 @@ void TFileStream::ReadBuffer(void* buffer, std::size_t count)
 {
     if (position_ < 0)
         RaiseReadError();
+    if (count >= ReadAhead) {
+        // Straight into the caller's memory: a large read through the
+        // buffer would hold its bytes twice and be copied once more.
+        std::size_t done = 0;
+        if (sysfile::ReadAt(handle_, position_, buffer, count, done) || done != count)
+            RaiseReadError();
+        position_ += static_cast<std::int64_t>(count);
+        return;
+    }
     const auto buffered = [&] {
         return position_ >= readAheadStart_ &&
             position_ + static_cast<std::int64_t>(count) <=

@@ -12,10 +12,11 @@
 /// that respects file locks, succeeds. Reads and writes move all the bytes
 /// asked for or raise. Positions are 64-bit on every build.
 ///
-/// Small reads are served from a read-ahead buffer: reading a block entry
-/// by entry costs one system call, not one per entry. Nobody else writes
-/// the file while it is held, and every write through the stream drops the
-/// buffer, so what is read is always what the file holds.
+/// Small reads are served from a read-ahead buffer of 8 KiB: reading a block
+/// entry by entry costs one system call, not one per entry. Reads as large
+/// as the buffer or larger go straight into the caller's memory. Nobody else
+/// writes the file while it is held, and every write through the stream
+/// drops the buffer, so what is read is always what the file holds.
 class TFileStream {
 public:
     /// Opens `fileName`, never creating it.

@@ -11,7 +11,8 @@ std::vector<std::string> Utf8Arguments(int argc, char* argv[])
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-void UseUtf8Output() {}
+Utf8Output::Utf8Output() = default;
+Utf8Output::~Utf8Output() = default;
 
 bool OutputTakesUtf8()
 {

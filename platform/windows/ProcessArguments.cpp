@@ -20,9 +20,40 @@ std::vector<std::string> Utf8Arguments(int, char*[])
     return arguments;
 }
 
-void UseUtf8Output()
+namespace {
+
+UINT found = 0;  // the console's code page before, while it is changed
+
+// A console control event ends the process without running destructors;
+// this handler, asked after any that holds the event, puts the code page
+// back first.
+BOOL WINAPI PutCodePageBack(DWORD)
 {
+    if (found)
+        SetConsoleOutputCP(found);
+    return FALSE;
+}
+
+} // namespace
+
+Utf8Output::Utf8Output()
+{
+    const UINT current = GetConsoleOutputCP();
+    // 0: no console to change.
+    if (current == 0 || current == CP_UTF8)
+        return;
+    found = current;
+    SetConsoleCtrlHandler(PutCodePageBack, TRUE);
     SetConsoleOutputCP(CP_UTF8);
+}
+
+Utf8Output::~Utf8Output()
+{
+    if (!found)
+        return;
+    SetConsoleOutputCP(found);
+    SetConsoleCtrlHandler(PutCodePageBack, FALSE);
+    found = 0;
 }
 
 bool OutputTakesUtf8()

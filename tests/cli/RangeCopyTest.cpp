@@ -1,8 +1,11 @@
+#include "index/BlockLayout.h"
 #include "tests/support/IndexFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -75,6 +78,7 @@ const RangeCopy Runs[] = {
     {"BadNewTextBeforeTheRange", {"copy", "218", "x", "--count", "9"}, 2, "", "brennvik-cli: 'x' is not a valid integer value.\n"},
     {"CountZero", {"copy", "201", "210", "--count", "0"}, 64, "", "brennvik-cli: --count must be from 1 to 1000000\n"},
     {"CountNegative", {"copy", "201", "210", "--count", "-1"}, 64, "", "brennvik-cli: --count must be from 1 to 1000000\n"},
+    {"CountLargest", {"copy", "201", "210", "--count", "1000000"}, 1, "Исходный" + Outside, ""},
     {"CountTooLarge", {"copy", "201", "210", "--count", "1000001"}, 64, "", "brennvik-cli: --count must be from 1 to 1000000\n"},
     {"CountNotANumber", {"copy", "201", "210", "--count", "3 "}, 64, "", "brennvik-cli: --count needs a number, not '3 '\n"},
     {"CountWithoutValue", {"copy", "201", "210", "--count"}, 64, "", "brennvik-cli: --count needs a number\n"},
@@ -91,11 +95,33 @@ TEST(RangeCopyFileTest, UsageErrorsAreFoundBeforeTheFileIsOpened)
     for (const auto& arguments : {std::vector<std::string>{"copy", "201", "210", "--count", "0"},
                                   std::vector<std::string>{"copy", "201", "210", "--count"},
                                   std::vector<std::string>{"map", "--from", "abc"},
-                                  std::vector<std::string>{"map", "--to", "300", "--to", "301"}}) {
+                                  std::vector<std::string>{"map", "--to", "300", "--to", "301"},
+                                  std::vector<std::string>{"map", "--from", "300", "--to", "299"},
+                                  std::vector<std::string>{"map", "--to", "199"}}) {
         const ProcessResult result = RunProcess(BRENNVIK_CLI, arguments);
         EXPECT_EQ(result.status, 64) << arguments[0] << " " << arguments[1];
         EXPECT_EQ(result.err.find("Cannot open file"), std::string::npos) << result.err;
     }
+}
+
+TEST(RangeCopyFileTest, ACopyTooLargeForTheMemoryEndsBeforeAnythingIsRead)
+{
+    // 300,000 blocks, none written: sparse, every entry's first field 0, so
+    // every block in use. Copying 100,000 of them needs 420 MB, and the
+    // process may have 200 MB of address space.
+    WorkingFolder folder;
+    const std::int64_t size = 300000 * BlockSize;
+    WriteFile("Anim.idx", {});
+    std::filesystem::resize_file("Anim.idx", static_cast<std::uintmax_t>(size));
+    const ProcessResult result = RunProcess(
+        "/bin/sh", {"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", BRENNVIK_CLI, "copy", "200", "100200", "--count", "100000"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "brennvik-cli: Out of memory: a copy of 100000 blocks needs 420 MB.\n");
+    struct stat status {};
+    ASSERT_EQ(stat("Anim.idx", &status), 0);
+    EXPECT_EQ(status.st_size, size);
+    EXPECT_EQ(status.st_blocks, 0) << "bytes were written";
 }
 
 } // namespace

@@ -37,6 +37,7 @@ Bytes CopiedIndex()
 struct Result {
     std::vector<std::string> messages;
     std::string error;  // the message of the error that left the run, if any
+    std::vector<SystemCall> calls;  // every call the run made, in order
 };
 
 // One run of "copy 201 onto 210" in which the N-th system call (counted
@@ -52,6 +53,7 @@ Result RunWithFault(int n, InjectedFault fault, InjectedFault then = {})
     const bool sticks = fault.error != 0 && fault.error != EINTR;
     FaultHookScope hook([&](SystemCall kind) {
         ++call;
+        result.calls.push_back(kind);
         if (call == n) {
             if (sticks)
                 failing = kind;
@@ -124,7 +126,7 @@ const char* Name(SystemCall call)
     return names[static_cast<int>(call)];
 }
 
-TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorNeverInDone)
+TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorAndLeavesTheFileAsItWas)
 {
     const std::vector<SystemCall> calls = CallsOfACleanRun();
     const std::size_t opened = CallsOfAnOpen();
@@ -137,19 +139,26 @@ TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorNeverInDone)
             const Result result = RunWithFault(static_cast<int>(n), {error, 0});
             const std::string context =
                 std::string(Name(calls[n - 1])) + " (call " + std::to_string(n) + ") failing with " + std::strerror(error);
-            EXPECT_TRUE(result.messages.empty()) << context << " still showed " << result.messages.front();
             const SystemCall call = calls[n - 1];
+            if (call == SystemCall::Close) {
+                // The copy is flushed by then: a failing close cannot undo
+                // it, and an error would make a retry find the block in use.
+                EXPECT_EQ(result.error, "") << context;
+                EXPECT_EQ(result.messages, std::vector<std::string>{"Усё!"}) << context;
+                EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex()) << context;
+                ExpectReleasedAndWhole(context);
+                continue;
+            }
+            EXPECT_TRUE(result.messages.empty()) << context << " still showed " << result.messages.front();
             const char* expected = n <= opened
                 ? "Cannot open file Anim.idx"
-                : call == SystemCall::Write || call == SystemCall::Sync || call == SystemCall::Close
+                : call == SystemCall::Write || call == SystemCall::Sync
                 ? "Stream write error"
                 : "Stream read error";
             EXPECT_EQ(result.error, expected) << context;
             ExpectReleasedAndWhole(context);
-            // Only a failure after the write has gone through may leave the copy.
-            if (call != SystemCall::Sync && call != SystemCall::Close) {
-                EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex()) << context << " changed the file";
-            }
+            // A failed flush, too, puts the new block back.
+            EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex()) << context << " changed the file";
         }
     }
 }
@@ -218,17 +227,32 @@ TEST_F(CopyBlockFaultTest, AReadAheadThatFailsOnceFallsBackToTheBytesAskedFor)
     EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
 }
 
-TEST_F(CopyBlockFaultTest, AWriteThatStopsPartWayLeavesTheNewBlockAsItWas)
+TEST_F(CopyBlockFaultTest, AWriteOrFlushThatFailsOnceIsPutBackAndFlushed)
 {
     const std::vector<SystemCall> calls = CallsOfACleanRun();
     const auto write = std::find(calls.begin(), calls.end(), SystemCall::Write) - calls.begin() + 1;
-    // The disk fills after 1000 of the 2100 bytes.
-    WriteFile("Anim.idx", FixtureIndex());
-    const Result result = RunWithFault(static_cast<int>(write), {0, 1000}, {ENOSPC, 0});
-    EXPECT_EQ(result.error, "Stream write error");
-    EXPECT_TRUE(result.messages.empty());
-    EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
-    ExpectReleasedAndWhole("partial write");
+    const auto sync = std::find(calls.begin(), calls.end(), SystemCall::Sync) - calls.begin() + 1;
+    const struct {
+        const char* name;
+        int n;
+        InjectedFault fault, then;
+    } failures[] = {
+        // The disk fills after 1000 of the 2100 bytes, for one call.
+        {"partial write", static_cast<int>(write), {0, 1000}, {ENOSPC, 0}},
+        {"flush", static_cast<int>(sync) - 1, {}, {EIO, 0}},
+    };
+    for (const auto& failure : failures) {
+        WriteFile("Anim.idx", FixtureIndex());
+        // Failing once: putting the block back goes through.
+        const Result result = RunWithFault(failure.n, failure.fault, failure.then);
+        EXPECT_EQ(result.error, "Stream write error") << failure.name;
+        EXPECT_TRUE(result.messages.empty()) << failure.name;
+        EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex()) << failure.name;
+        const auto lastWrite = std::find(result.calls.rbegin(), result.calls.rend(), SystemCall::Write);
+        EXPECT_NE(std::find(result.calls.rbegin(), lastWrite, SystemCall::Sync), lastWrite)
+            << failure.name << ": the bytes put back are not flushed";
+        ExpectReleasedAndWhole(failure.name);
+    }
 }
 
 } // namespace

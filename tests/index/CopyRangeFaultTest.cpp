@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct Result {
     std::vector<std::string> messages;
     std::string error;
     int writes = 0;  // write calls made
+    std::vector<SystemCall> calls;  // every call the run made, in order
 };
 
 // One range copy in which every write moves one block at the most, so the
@@ -48,6 +50,7 @@ Result RunWithFailure(int failing, int error)
     Result result;
     {
         FaultHookScope hook([&](SystemCall call) {
+            result.calls.push_back(call);
             if (call == SystemCall::Sync && failing == 0)
                 return InjectedFault{error, 0};
             if (call != SystemCall::Write)
@@ -94,8 +97,24 @@ TEST_F(CopyRangeFaultTest, AFailingWriteOrFlushLeavesEveryNewBlockAsItWas)
             EXPECT_TRUE(result.messages.empty()) << context;
             EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex()) << context << ": not all or nothing";
             EXPECT_NO_THROW(TFileStream("Anim.idx")) << context << ": the file is still held";
+            const auto lastWrite = std::find(result.calls.rbegin(), result.calls.rend(), SystemCall::Write);
+            EXPECT_NE(std::find(result.calls.rbegin(), lastWrite, SystemCall::Sync), lastWrite)
+                << context << ": the bytes put back are not flushed";
         }
     }
+}
+
+TEST_F(CopyRangeFaultTest, AFailingCloseAfterTheFlushLeavesTheCopyMade)
+{
+    // A retry of a copy reported failed would find the new range in use.
+    MessageRecorder recorder;
+    {
+        FaultHookScope hook([](SystemCall call) { return call == SystemCall::Close ? InjectedFault{EIO, 0} : InjectedFault{}; });
+        CopyRange("201", "208", 3);
+    }
+    EXPECT_EQ(recorder.texts, std::vector<std::string>{"Усё!"});
+    EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
+    EXPECT_NO_THROW(TFileStream("Anim.idx")) << "the file is still held";
 }
 
 TEST_F(CopyRangeFaultTest, AFailingReadWritesNothing)

@@ -4,6 +4,7 @@
 //                              "CLASS LEFT TOP WIDTH HEIGHT TEXT"
 //   form-probe default-button  "default" or "plain": the button's look
 //   form-probe message TITLE   the text of the message box captioned TITLE
+//   form-probe code-page       the console's output code page
 //   form-probe version FILE    the version information of FILE, "NAME=VALUE"
 //   form-probe manifest FILE   the application manifest of FILE
 // Exits 1 when the window or resource is not there.
@@ -160,6 +161,10 @@ int main(int argc, char* argv[])
         return Version(Widen(argv[2]));
     if (command == "manifest" && argc == 3)
         return Manifest(Widen(argv[2]));
+    if (command == "code-page") {
+        std::printf("%u\n", GetConsoleOutputCP());
+        return 0;
+    }
     if (command == "message" && argc == 3)
         return Message(Widen(argv[2]));
     HWND form = FindWindowW(L"TForm1", nullptr);
