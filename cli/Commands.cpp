@@ -16,16 +16,8 @@
 
 #include <cstdio>
 #include <optional>
-#include <string_view>
 
 namespace {
-
-// The C library's output, not iostreams: the program then carries no stream
-// and locale machinery, a good half of its size.
-void Print(std::FILE* to, std::string_view text)
-{
-    std::fwrite(text.data(), 1, text.size(), to);
-}
 
 // Shows the index commands' messages as lines of `out` and remembers the
 // last, so the outcome can become the exit status.
@@ -33,7 +25,7 @@ class LinePresenter {
 public:
     explicit LinePresenter(std::FILE* out)
         : previous_(SetMessagePresenter([this, out](const std::string& text) {
-              Print(out, text + '\n');
+              WriteText(out, text + '\n');
               std::fflush(out);
               last = text;
           }))
@@ -56,10 +48,10 @@ int Run(const Invocation& invocation, std::FILE* out)
     LinePresenter presenter(out);
     switch (invocation.action) {
     case Invocation::Action::Help:
-        Print(out, UsageText());
+        WriteText(out, UsageText());
         return ExitDone;
     case Invocation::Action::Version:
-        Print(out, "brennvik-cli " BRENNVIK_VERSION "\n");
+        WriteText(out, "brennvik-cli " BRENNVIK_VERSION "\n");
         return ExitDone;
     case Invocation::Action::Copy:
         if (invocation.count)
@@ -72,18 +64,18 @@ int Run(const Invocation& invocation, std::FILE* out)
         if (!states)
             return ExitRefused;
         for (const BlockState& state : *states)
-            Print(out, std::to_string(state.number) + (state.inUse ? " used\n" : " empty\n"));
+            WriteText(out, std::to_string(state.number) + (state.inUse ? " used\n" : " empty\n"));
         return ExitDone;
     }
     case Invocation::Action::Free:
         for (const std::int32_t number : FreeBlocks(invocation.from.value_or(FirstNumber), invocation.count.value_or(10)))
-            Print(out, std::to_string(number) + '\n');
+            WriteText(out, std::to_string(number) + '\n');
         return ExitDone;
     case Invocation::Action::Map: {
         const auto map = ReadBlockMap(invocation.from, invocation.to);
         if (!map)
             return ExitRefused;
-        Print(out, MapPicture(*map, !invocation.ascii && OutputTakesUtf8()));
+        WriteText(out, MapPicture(*map, !invocation.ascii && OutputTakesUtf8()));
         return ExitDone;
     }
     }
@@ -97,13 +89,13 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
     try {
         return Run(ParseCommandLine(arguments), out);
     } catch (const UsageError& error) {
-        Print(err, std::string("brennvik-cli: ") + error.what() + '\n' + UsageText());
+        WriteText(err, std::string("brennvik-cli: ") + error.what() + '\n' + UsageText());
         return ExitUsage;
     } catch (const Exception& error) {
-        Print(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');
+        WriteText(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');
         return ExitError;
     } catch (const std::exception& error) {
-        Print(err, std::string("brennvik-cli: ") + error.what() + '\n');
+        WriteText(err, std::string("brennvik-cli: ") + error.what() + '\n');
         return ExitError;
     }
 }

@@ -5,6 +5,5 @@
 
 int main(int argc, char* argv[])
 {
-    const Utf8Output utf8;
     return RunCommandLine(Utf8Arguments(argc, argv), stdout, stderr);
 }

@@ -1,25 +1,21 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// The program's arguments after its name, as UTF-8 on every system (on
 /// Windows they are taken from the wide command line, whatever the code page).
 std::vector<std::string> Utf8Arguments(int argc, char* argv[]);
 
-/// While it lives, the console shows UTF-8 output as text (a no-op where it
-/// already does). The console is shared with the programs that run in it
-/// after this one: its code page is put back as it was found on every way
-/// out, a console control event (Ctrl-C, closing it) included.
-class Utf8Output {
-public:
-    Utf8Output();
-    ~Utf8Output();
-    Utf8Output(const Utf8Output&) = delete;
-    Utf8Output& operator=(const Utf8Output&) = delete;
-};
+/// Writes `utf8` to `stream` (standard output or error) so that it reads
+/// right: on Windows, to a console as UTF-16 text, whatever the console's
+/// code page (which is left alone: other programs share it), and to a file
+/// or pipe as the UTF-8 bytes; on POSIX, as the bytes.
+void WriteText(std::FILE* stream, std::string_view utf8);
 
 /// Whether text beyond ASCII written to standard output shows as meant: on
 /// POSIX, when the user's locale (LC_ALL, LC_CTYPE, LANG) is a UTF-8 one; on
-/// Windows, always, while a Utf8Output lives.
+/// Windows, always (see WriteText).
 bool OutputTakesUtf8();

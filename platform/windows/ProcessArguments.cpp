@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <io.h>
 #include <memory>
 #include <shellapi.h>
 
@@ -20,40 +21,20 @@ std::vector<std::string> Utf8Arguments(int, char*[])
     return arguments;
 }
 
-namespace {
-
-UINT found = 0;  // the console's code page before, while it is changed
-
-// A console control event ends the process without running destructors;
-// this handler, asked after any that holds the event, puts the code page
-// back first.
-BOOL WINAPI PutCodePageBack(DWORD)
+void WriteText(std::FILE* stream, std::string_view utf8)
 {
-    if (found)
-        SetConsoleOutputCP(found);
-    return FALSE;
-}
-
-} // namespace
-
-Utf8Output::Utf8Output()
-{
-    const UINT current = GetConsoleOutputCP();
-    // 0: no console to change.
-    if (current == 0 || current == CP_UTF8)
+    // A console shows UTF-16 text as it is; bytes it would read in its code
+    // page, which this program has no business changing.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        std::fflush(stream);
+        const std::wstring wide = Wide(std::string(utf8));
+        DWORD written = 0;
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;
-    found = current;
-    SetConsoleCtrlHandler(PutCodePageBack, TRUE);
-    SetConsoleOutputCP(CP_UTF8);
-}
-
-Utf8Output::~Utf8Output()
-{
-    if (!found)
-        return;
-    SetConsoleOutputCP(found);
-    SetConsoleCtrlHandler(PutCodePageBack, FALSE);
-    found = 0;
+    }
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
 }
 
 bool OutputTakesUtf8()
