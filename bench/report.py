@@ -74,14 +74,27 @@ free, block_map, cat = scan["free"], scan["map"], scan["cat"]
 row("`brennvik-cli free --count 1` over a whole 1 GiB file (no empty block)", ms(free["median"]), spread(free), len(free["times"]))
 row("`brennvik-cli map` of the same file, to /dev/null", ms(block_map["median"]), spread(block_map), len(block_map["times"]))
 row("`cat` of the same file to /dev/null", ms(cat["median"]), spread(cat), len(cat["times"]))
-row("ratio `free` / `cat`", f"{free['median'] / cat['median']:.2f}", "", "")
-row("ratio `map` / `cat`", f"{block_map['median'] / cat['median']:.2f}", "", "", "target ≤ 1.5")
+row("ratio `free` / `cat`", f"{free['median'] / cat['median']:.2f}", "", "", "target ≤ 1.2")
+row("ratio `map` / `cat`", f"{block_map['median'] / cat['median']:.2f}", "", "", "target ≤ 1.2")
 
 copies = hyper("range.json")
 whole, singles = copies["range"], copies["singles"]
 row("`brennvik-cli copy 400 2000 --count 1000` (8 MiB file, disk)", ms(whole["median"]), spread(whole), len(whole["times"]))
 row("1000 single `brennvik-cli copy` runs, same blocks", ms(singles["median"]), spread(singles), len(singles["times"]))
 row("ratio range / singles", f"{whole['median'] / singles['median']:.4f}", "", "")
+
+for count in (1000, 100000, 1000000):
+    large = hyper(f"large-{count}.json")
+    whole, dd = large["range"], large["dd"]
+    row(f"`brennvik-cli copy --count {count}` ({count * 2100 / 1e6:g} MB, page cache, with the flush)",
+        ms(whole["median"]), spread(whole), len(whole["times"]))
+    row(f"`dd` moving the same bytes in place, 2.1 MB blocks, fsync", ms(dd["median"]), spread(dd), len(dd["times"]))
+    row(f"ratio range / `dd`, {count} blocks", f"{whole['median'] / dd['median']:.2f}", "", "", "target ≤ 1.5")
+with open(f"{folder}/peak-memory.txt") as f:
+    peak = int(f.read()) * 1024
+bound = 2 * 2100 * 40000
+row("peak memory (resident) of `copy --count 40000`", f"{peak / 2**20:.1f} MiB", "", 1,
+    f"bound 2 × 2100 × K = {bound / 2**20:.1f} MiB; {(peak - bound) / 2**20:.1f} MiB above it")
 
 with open(f"{folder}/window.txt") as f:
     lines = [l.split() for l in f if l.strip()]

@@ -6,20 +6,20 @@
 #include "index/RestoringWrite.h"
 #include "platform/Exception.h"
 #include "platform/FileStream.h"
+#include "platform/LargeBuffer.h"
 #include "platform/ShowMessage.h"
 #include "platform/StrToInt.h"
 
 #include <memory>
 #include <new>
-#include <vector>
 
 namespace {
 
 // Room for the bytes of `count` blocks.
-std::vector<unsigned char> RangeBuffer(std::int32_t count)
+LargeBuffer RangeBuffer(std::int32_t count)
 {
     try {
-        return std::vector<unsigned char>(static_cast<std::size_t>(count * BlockSize));
+        return LargeBuffer(static_cast<std::size_t>(count * BlockSize));
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory("Out of memory: a copy of " + std::to_string(count) + " blocks needs " +
                            std::to_string((RangeCopyMemory(count) + 999999) / 1000000) + " MB");
@@ -27,7 +27,7 @@ std::vector<unsigned char> RangeBuffer(std::int32_t count)
 }
 
 // Fills `bytes` from the block of `first` on, in one read.
-void ReadRange(TFileStream& file, std::int32_t first, std::vector<unsigned char>& bytes)
+void ReadRange(TFileStream& file, std::int32_t first, const LargeBuffer& bytes)
 {
     file.Seek(BlockOffset(first));
     file.ReadBuffer(bytes.data(), bytes.size());
@@ -35,7 +35,7 @@ void ReadRange(TFileStream& file, std::int32_t first, std::vector<unsigned char>
 
 // The first block of a range held in memory whose occupancy is `inUse`;
 // `count` when there is none.
-std::int32_t FirstBlock(const std::vector<unsigned char>& bytes, std::int32_t count, bool inUse)
+std::int32_t FirstBlock(const LargeBuffer& bytes, std::int32_t count, bool inUse)
 {
     for (std::int32_t i = 0; i < count; ++i) {
         if (BlockBytesInUse(bytes.data() + i * BlockSize) == inUse)
@@ -69,8 +69,8 @@ void CopyRange(const std::string& sourceText, const std::string& newText, std::i
 
     // Both ranges are had before either is read, so that a copy too large
     // for this machine ends with nothing read or written.
-    std::vector<unsigned char> copied = RangeBuffer(count);
-    std::vector<unsigned char> previous = RangeBuffer(count);
+    const LargeBuffer copied = RangeBuffer(count);
+    const LargeBuffer previous = RangeBuffer(count);
     ReadRange(*file, source, copied);
     if (const std::int32_t empty = FirstBlock(copied, count, false); empty < count) {
         ShowMessage(SourceBlockEmptyText(std::int64_t{source} + empty));
@@ -83,7 +83,8 @@ void CopyRange(const std::string& sourceText, const std::string& newText, std::i
     }
 
     // All or nothing: whatever part of the range reached the file is put back.
-    WriteRestoringOnFailure(*file, BlockOffset(target), copied, previous);
+    WriteRestoringOnFailure(*file, BlockOffset(target), {copied.data(), copied.size()},
+                            {previous.data(), previous.size()});
     // Flushed: as for a single copy, a failure to close cannot undo it.
     file.reset();
     ShowMessage(DoneText);

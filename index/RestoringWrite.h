@@ -3,7 +3,7 @@
 #include "platform/FileStream.h"
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 /// Writes `bytes` at `offset`, where the file holds `previous` (as many
 /// bytes), and pushes them to stable storage. Should the write or the flush
@@ -14,5 +14,5 @@
 /// (InterruptHold), so that no Ctrl-C or shutdown leaves it half written
 /// either.
 /// @throws EWriteError
-void WriteRestoringOnFailure(TFileStream& file, std::int64_t offset, const std::vector<unsigned char>& bytes,
-                             const std::vector<unsigned char>& previous);
+void WriteRestoringOnFailure(TFileStream& file, std::int64_t offset, std::span<const unsigned char> bytes,
+                             std::span<const unsigned char> previous);
