@@ -38,11 +38,11 @@ InterruptHold::InterruptHold()
     for (const int signal : HeldSignals)
         sigaddset(&held.sa_mask, signal);
     for (std::size_t i = 0; i < std::size(HeldSignals); ++i) {
-        sigaction(HeldSignals[i], nullptr, &previous[i]);
+        sigaction(HeldSignals[i], &held, &previous[i]);
         // nohup's SIGHUP, say: ignored before, ignored still.
         replaced[i] = previous[i].sa_handler != SIG_IGN;
-        if (replaced[i])
-            sigaction(HeldSignals[i], &held, nullptr);
+        if (!replaced[i])
+            sigaction(HeldSignals[i], &previous[i], nullptr);
     }
 }
 

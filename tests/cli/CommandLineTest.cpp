@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ const Invocation Runs[] = {
     {"StatusInDecimal", {"status", "200", "201", "$CB", "  205"}, 0, "200 empty\n201 used\n203 used\n205 empty\n", ""},
     {"StatusOutside", {"status", "201", "206"}, 1, "Исходный номер вне файла! Допустимы номера от 200 до 205.\n", ""},
     {"StatusBadText", {"status", "201", "x"}, 2, "", "brennvik-cli: 'x' is not a valid integer value.\n"},
+    // Every text is converted before any number is checked against the file.
+    {"StatusBadTextAfterOneOutside", {"status", "99999", "x"}, 2, "", "brennvik-cli: 'x' is not a valid integer value.\n"},
     {"FreeDefault", {"free"}, 0, "200\n202\n204\n205\n", ""},
     {"FreeFromAndCount", {"free", "--count", "2", "--from", "201"}, 0, "202\n204\n", ""},
     {"FreeAtTheLastBlock", {"free", "--from", "205"}, 0, "205\n", ""},
@@ -132,6 +135,42 @@ TEST(CommandLineFileTest, HelpGoesToStandardOutput)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("Usage: brennvik-cli", 0), 0u);
     EXPECT_EQ(result.err, "");
+}
+
+TEST(CommandLineFileTest, FreeListsTenNumbersUnlessToldOtherwise)
+{
+    WorkingFolder folder;
+    WriteFile("Anim.idx", EmptyIndex(30));
+    const ProcessResult result = RunProcess(BRENNVIK_CLI, {"free", "--from", "205"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "205\n206\n207\n208\n209\n210\n211\n212\n213\n214\n");
+}
+
+// Past 4 TiB the file's last blocks have numbers above the 32-bit range:
+// the highest number a user can type, 2147483647, stands for the end of the
+// file in the refusal's text and in map's and free's default end.
+TEST(CommandLineFileTest, AFileBeyondTheLastTypedNumber)
+{
+    WorkingFolder folder;
+    const std::int64_t lastTyped = 2147483647;
+    WriteFile("Anim.idx", {});
+    // Sparse: every entry's first field 0, every block in use, but the last
+    // typed one, emptied.
+    std::filesystem::resize_file("Anim.idx", static_cast<std::uintmax_t>(BlockOffset(2147483647) + 100 * BlockSize));
+    {
+        std::fstream file("Anim.idx", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(BlockOffset(2147483647));
+        const Bytes empty = EmptyIndex(1);
+        file.write(reinterpret_cast<const char*>(empty.data()), static_cast<std::streamsize>(empty.size()));
+    }
+    const ProcessResult status = RunProcess(BRENNVIK_CLI, {"status", "200", "2147483646", "2147483647"});
+    EXPECT_EQ(status.out, "200 used\n2147483646 used\n2147483647 empty\n");
+    const ProcessResult outside = RunProcess(BRENNVIK_CLI, {"copy", "199", "200"});
+    EXPECT_EQ(outside.out, "Исходный номер вне файла! Допустимы номера от 200 до " + std::to_string(lastTyped) + ".\n");
+    const ProcessResult map = RunProcess(BRENNVIK_CLI, {"map", "--from", "2147483640", "--ascii"});
+    EXPECT_EQ(map.out, "2147483640 #######.\n7 used, 1 empty\n");
+    const ProcessResult free = RunProcess(BRENNVIK_CLI, {"free", "--from", "2147483600"});
+    EXPECT_EQ(free.out, "2147483647\n");
 }
 
 TEST(CommandLineFileTest, AFileThatCannotBeOpenedIsAnError)

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -54,6 +55,7 @@ struct Interruption {
     int signal;
     When when;
     std::int32_t count;  // 0: the single copy
+    bool ignored = false;  // the child ignores the signal, as under nohup
 };
 
 void PrintTo(const Interruption& row, std::ostream* out)
@@ -65,8 +67,15 @@ void PrintTo(const Interruption& row, std::ostream* out)
 // a hundred bytes, telling the parent through `tell` when it first reads,
 // when some bytes of the copy are written (a signal then, unheld, would
 // tear the new block) and when it closes.
-[[noreturn]] void CopyInChild(int tell, std::int32_t count)
+[[noreturn]] void CopyInChild(int tell, std::int32_t count, int ignoredSignal)
 {
+    if (ignoredSignal)
+        std::signal(ignoredSignal, SIG_IGN);
+    // The parent stops listening once it has sent its signal; a copy that
+    // goes on to its end says "Усё!" to nobody.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!std::freopen("/dev/null", "w", stdout))
+        _exit(3);
     // SIGQUIT would leave a core file behind.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -117,7 +126,7 @@ TEST_P(InterruptedCopyTest, EndsWithTheSignalAndLeavesTheFileWhole)
     ASSERT_NE(child, -1);
     if (child == 0) {
         close(pipeEnds[0]);
-        CopyInChild(pipeEnds[1], row.count);
+        CopyInChild(pipeEnds[1], row.count, row.ignored ? row.signal : 0);
     }
     close(pipeEnds[1]);
     const char awaited = row.when == When::Reading ? 'r' : row.when == When::Writing ? 'w' : 'c';
@@ -130,8 +139,12 @@ TEST_P(InterruptedCopyTest, EndsWithTheSignalAndLeavesTheFileWhole)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
 
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal)
-        << "the child did not end with its signal: status " << status;
+    if (row.ignored) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an ignored signal ended the child: " << status;
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal)
+            << "the child did not end with its signal: status " << status;
+    }
     const Bytes copied = CopiedIndex(row.count ? row.count : 1);
     const Bytes after = ReadFile("Anim.idx");
     // Signalled before the first write, the copy never starts; from the
@@ -153,6 +166,7 @@ const Interruption Interruptions[] = {
     {"BlockHungUpWhileWriting", SIGHUP, When::Writing, 0},
     {"BlockQuitWhileWriting", SIGQUIT, When::Writing, 0},
     {"BlockHungUpWhileClosing", SIGHUP, When::Closing, 0},
+    {"RangeHungUpUnderNohup", SIGHUP, When::Writing, Blocks, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedCopyTest, ::testing::ValuesIn(Interruptions),

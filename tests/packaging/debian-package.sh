@@ -44,7 +44,17 @@ echo "package contents and dependencies checked"
 
 # Debian's own checker: no error and no warning (a warning that cannot be
 # mended would be overridden, with its reason, in the package's overrides).
-findings=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+# A lintian that is missing or cannot run fails the test too.
+command -v lintian >/dev/null || fail "lintian is not installed"
+status=0
+findings=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
+case $status in
+  0) ;;
+  1) fail "lintian: errors or warnings:
+$findings" ;;
+  *) fail "lintian did not run (status $status):
+$findings" ;;
+esac
 grep -E '^(E|W):' <<<"$findings" && fail "lintian: errors or warnings"
 echo "lintian: no errors or warnings"
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The resources of the Windows programs, read back through Windows' own
 # calls under Wine: the version information and the application manifest;
-# and their imports: nothing that Windows 7 lacks (the scaling calls of later
-# systems are looked up at run time).
+# and their whole import tables: every function in the reviewed list of
+# what Windows 7 has (windows7-imports.txt beside this script).
 #   resources-under-wine.sh WINE FORM-PROBE.EXE VERSION OBJDUMP BRENNVIK.EXE BRENNVIK-CLI.EXE
 set -euo pipefail
 wine=$1
@@ -15,10 +15,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 for program in "$4" "$5"; do
   name=$(basename "$program" .exe)
-  imports=$("$objdump" -p "$program")
-  for later in GetDpiForWindow AdjustWindowRectExForDpi GetDpiForSystem SetProcessDpiAwarenessContext; do
-    grep -qw "$later" <<<"$imports" && fail "$name imports $later, which Windows 7 lacks"
-  done
+  imports=$("$objdump" -p "$program" | awk '/DLL Name:/ {dll = tolower($3)} /^\t[0-9a-f]+\t/ && dll {print dll "!" $3}' | sort -u)
+  [[ $(wc -l <<<"$imports") -gt 20 ]] || fail "$name: the import table could not be read"
+  outside=$(comm -23 <(echo "$imports") <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/windows7-imports.txt" | sort -u))
+  [[ -z $outside ]] || fail "$name imports what is not in the list of Windows 7's functions:
+$outside"
   info=$("$wine" "$probe" version "$(realpath "$program")" | tr -d '\r') || fail "$name: no version information"
   field() { sed -n "s/^$1=//p" <<<"$info"; }
   [[ $(field ProductName) == Brennvik ]] || fail "$name: ProductName $(field ProductName)"

@@ -16,7 +16,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_x_session
 # A prefix of its own, whose LogPixels it may change.
-export WINEPREFIX=$work/prefix
+export BRENNVIK_WINE_PREFIX=$work/prefix
 end_wine() { "$(dirname "$wine")/wineserver" -k 2>/dev/null || true; }
 trap 'end_wine; end_x_session' EXIT
 "$wine" wineboot -i >/dev/null 2>&1 || fail "no Wine prefix"

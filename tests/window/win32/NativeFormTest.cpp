@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 
 namespace {
@@ -39,6 +41,17 @@ TEST_P(NativeFormScaleTest, ADpiChangeLaysTheFormOutAgain)
     NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
     HWND window = form.Window();
 
+    // The font at 96 dpi, the scale the form was designed at: every other
+    // scale must have it scaled.
+    const auto fontHeight = [&form](const char* name) {
+        LOGFONTW look{};
+        GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(form.Control(name), WM_GETFONT, 0, 0)), sizeof look, &look);
+        return look.lfHeight;
+    };
+    RECT designed{0, 0, 300, 200};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&designed));
+    const LONG designedHeight = fontHeight("Button2");
+
     // From another scale than the one under test, so that nothing is left
     // in place by chance.
     const int before = dpi == 192 ? 96 : 192;
@@ -61,12 +74,13 @@ TEST_P(NativeFormScaleTest, ADpiChangeLaysTheFormOutAgain)
         if (described.kind != ControlKind::Edit) {
             EXPECT_LE(TextWidth(control), box.right - box.left) << described.name << " at " << dpi << " dpi";
         }
-        LOGFONTW look{};
-        GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof look, &look);
-        // The described height, scaled; or a little less where the face runs
-        // wider than the one the form was designed with.
-        EXPECT_LE(look.lfHeight, MulDiv(-6, dpi, 96)) << described.name;
-        EXPECT_GE(look.lfHeight, MulDiv(Form1Description.fontHeight, dpi, 96)) << described.name;
+        // The height at 96 dpi scaled, give or take the pixel that fitting
+        // the captions anew may take: the unscaled height fails from 120 on.
+        const LONG height = fontHeight(described.name);
+        EXPECT_LE(height, MulDiv(-6, dpi, 96)) << described.name;
+        EXPECT_GE(height, MulDiv(Form1Description.fontHeight, dpi, 96)) << described.name;
+        EXPECT_LE(std::abs(height - MulDiv(designedHeight, dpi, 96)), 1)
+            << described.name << " at " << dpi << " dpi: " << height << " where 96 dpi has " << designedHeight;
     }
 }
 
