@@ -87,7 +87,14 @@ for name in Anim.idx anim.IDX; do
   type=$(xdg-mime query filetype "$work/types/$name")
   [[ $type == application/x-anim-idx ]] || fail "$name is of type '$type'"
 done
-gio mime application/x-anim-idx | grep -q brennvik.desktop || fail "Brennvik is not offered for Anim.idx"
+# Asked again for a few seconds: once, on a loaded machine, the first
+# answer right after the install lacked Brennvik (and the next runs had it).
+for _ in $(seq 20); do
+  offered=$(gio mime application/x-anim-idx 2>&1 || true)
+  grep -q brennvik.desktop <<<"$offered" && break
+  sleep 0.5
+done
+grep -q brennvik.desktop <<<"$offered" || fail "Brennvik is not offered for Anim.idx: $offered"
 [[ $(xdg-mime query default application/x-anim-idx) == brennvik.desktop ]] ||
   fail "Brennvik is not the default for Anim.idx: $(xdg-mime query default application/x-anim-idx)"
 
