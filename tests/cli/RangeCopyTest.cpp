@@ -109,6 +109,9 @@ TEST(RangeCopyFileTest, ACopyTooLargeForTheMemoryEndsBeforeAnythingIsRead)
     // 300,000 blocks, none written: sparse, every entry's first field 0, so
     // every block in use. Copying 100,000 of them needs 420 MB, and the
     // process may have 200 MB of address space.
+#ifdef BRENNVIK_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for itself: no limit can be set";
+#endif
     WorkingFolder folder;
     const std::int64_t size = 300000 * BlockSize;
     WriteFile("Anim.idx", {});
