@@ -5,13 +5,13 @@
 # <build>/wine/wineserver only.
 set(real_loader ${CMAKE_CROSSCOMPILING_EMULATOR})
 get_filename_component(wine_folder ${real_loader} DIRECTORY)
+set(prefix ${CMAKE_BINARY_DIR}/wine-prefix)
 foreach(program wine wineserver)
   if(program STREQUAL "wine")
     set(real ${real_loader})
   else()
     set(real ${wine_folder}/wineserver)
   endif()
-  set(prefix ${CMAKE_BINARY_DIR}/wine-prefix)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine.in ${CMAKE_BINARY_DIR}/wine/${program} @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endforeach()

@@ -3,21 +3,8 @@
 #include "index/CopyBlock.h"
 #include "platform/Exception.h"
 #include "platform/Folders.h"
+#include "platform/LowerCase.h"
 #include "platform/WorkingFolder.h"
-
-#include <algorithm>
-
-namespace {
-
-bool IsIndexFileName(const std::string& name)
-{
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    const std::string expected = IndexFileName;
-    return std::equal(name.begin(), name.end(), expected.begin(), expected.end(),
-                      [&](char a, char b) { return lower(a) == lower(b); });
-}
-
-} // namespace
 
 void EnterStartFolder(const std::vector<std::string>& arguments)
 {
@@ -35,7 +22,7 @@ void EnterStartFolder(const std::vector<std::string>& arguments)
         return;
     case PathKind::File: {
         const PathParts parts = SplitPath(path);
-        if (!IsIndexFileName(parts.name))
+        if (!EqualIgnoringAsciiCase(parts.name, IndexFileName))
             throw EArgumentError("Cannot work on " + path + ": give a folder, or a file named " + IndexFileName);
         SetWorkingFolder(parts.folder);
         return;

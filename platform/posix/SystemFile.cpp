@@ -3,6 +3,7 @@
 #include "platform/SystemFile.h"
 
 #include "platform/FaultInjection.h"
+#include "platform/LowerCase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,16 +58,6 @@ ssize_t Transferring(SystemCall which, std::size_t count, Call call)
         return -1;
     }
     return call(fault.transferLimit ? std::min(count, fault.transferLimit) : count);
-}
-
-bool EqualIgnoringAsciiCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b) {
-        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b)))
-            return false;
-    }
-    return *a == *b;
 }
 
 // Names in the working directory are compared with their letter case, unlike

@@ -10,19 +10,12 @@ set -euo pipefail
 brennvik=$(realpath "$1")
 make_sample=$(realpath "$2")
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/start-folder-cases.sh"
 fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
 case_name=setup
 
 start_x_session
-"$make_sample" "$work/original"
-cp "$work/original" "$work/expected"
-dd if="$work/original" of="$work/expected" bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
-
-wait_for_exit() {
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end"
-  wait "$pid" && status=0 || status=$?
-}
+make_original "$make_sample"
 
 # Starts the program from `start` with the arguments given, copies block
 # 401 onto 950 with keys and checks that `target` got the copy and the
@@ -34,21 +27,16 @@ copies_into() {
   pid=$!
   x_session_pids+=($pid)
   copy_with_keys_and_close 401 950
-  wait_for_exit
-  [[ $status == 0 ]] || fail "ended with status $status"
-  cmp "$target" "$work/expected" || fail "$target is not the original with block 401 copied to 950"
-  [[ $target -ef $start/Anim.idx ]] || cmp "$start/Anim.idx" "$work/original" ||
-    fail "the start folder's Anim.idx changed"
-  echo "ok: $case_name"
+  expect_copied_into "$target"
 }
 
 # Starts the program with the arguments given and expects an error box with
 # the application's title and `text`, then an end with a non-zero status,
 # no form shown and no file touched.
 refuses() {
-  case_name=$1 text=$2
+  case_name=$1 text=$2 start=$work/start
   shift 2
-  (cd "$work/start" && exec "$brennvik" "$@") 2>"$work/stderr" &
+  (cd "$start" && exec "$brennvik" "$@") 2>"$work/stderr" &
   pid=$!
   x_session_pids+=($pid)
   local box shown
@@ -62,13 +50,9 @@ refuses() {
   shown=$(sed -n 4p "$work/clipboard")
   [[ $shown == "$text" ]] || fail "the box says '$shown', not '$text'"
   xdotool key Return
-  wait_for_exit
-  [[ $status != 0 ]] || fail "ended with status 0"
-  cmp "$work/start/Anim.idx" "$work/original" || fail "the start folder's Anim.idx changed"
-  echo "ok: $case_name"
+  expect_refused
 }
 
-fresh() { rm -rf "$1"; mkdir -p "$1"; cp "$work/original" "$1/${2:-Anim.idx}"; }
 fresh "$work/start"
 
 fresh "$work/data"

@@ -15,13 +15,12 @@ probe=$(realpath "$4")
 # Arguments reach Wine as UTF-8 whatever the caller's locale.
 export WINEDEBUG=-all LC_ALL=C.UTF-8
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/start-folder-cases.sh"
 fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
 case_name=setup
 
 start_x_session
-"$wine" "$make_sample" "$work/original"
-cp "$work/original" "$work/expected"
-dd if="$work/original" of="$work/expected" bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
+make_original "$wine" "$make_sample"
 
 # The window and its messages share the caption "Brennvik" (the title taken
 # from Brennvik.exe); the form is the one of class TForm1.
@@ -39,11 +38,6 @@ wait_for_other() {
     sleep 0.1
   done
   fail "no message window"
-}
-wait_for_exit() {
-  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end"
-  wait "$pid" && status=0 || status=$?
 }
 # As Explorer names it: Wine's drive Z: is the root of this machine's files.
 # (winepath cuts paths at 260 characters.)
@@ -68,21 +62,16 @@ copies_into() {
   xdotool key Return
   activate "$main"
   xdotool key alt+F4
-  wait_for_exit
-  [[ $status == 0 ]] || fail "ended with status $status"
-  cmp "$target" "$work/expected" || fail "$target is not the original with block 401 copied to 950"
-  [[ $target -ef $start/Anim.idx ]] || cmp "$start/Anim.idx" "$work/original" ||
-    fail "the start folder's Anim.idx changed"
-  echo "ok: $case_name"
+  expect_copied_into "$target"
 }
 
 # Starts the program with the arguments given and expects an error box
 # with `text`, then an end with a non-zero status, no form shown and no
 # file touched.
 refuses() {
-  case_name=$1 text=$2
+  case_name=$1 text=$2 start=$work/start
   shift 2
-  (cd "$work/start" && exec "$wine" "$program" "$@") &
+  (cd "$start" && exec "$wine" "$program" "$@") &
   pid=$!
   x_session_pids+=($pid)
   local box shown
@@ -92,13 +81,9 @@ refuses() {
   [[ $shown == "$text" ]] || fail "the box says '$shown', not '$text'"
   activate "$box"
   xdotool key Return
-  wait_for_exit
-  [[ $status != 0 ]] || fail "ended with status 0"
-  cmp "$work/start/Anim.idx" "$work/original" || fail "the start folder's Anim.idx changed"
-  echo "ok: $case_name"
+  expect_refused
 }
 
-fresh() { rm -rf "$1"; mkdir -p "$1"; cp "$work/original" "$1/${2:-Anim.idx}"; }
 fresh "$work/start"
 
 fresh "$work/data"
