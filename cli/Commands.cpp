@@ -82,10 +82,30 @@ int Run(const Invocation& invocation, std::FILE* out)
     return ExitError;
 }
 
+// Shows notices (an interrupted copy undone) as lines of standard error,
+// apart from the outcome and the output a script reads.
+class NoticeLines {
+public:
+    explicit NoticeLines(std::FILE* err)
+        : previous_(SetNoticePresenter([err](const std::string& text) {
+              WriteText(err, "brennvik-cli: " + text + '\n');
+              std::fflush(err);
+          }))
+    {
+    }
+    ~NoticeLines() { SetNoticePresenter(previous_); }
+    NoticeLines(const NoticeLines&) = delete;
+    NoticeLines& operator=(const NoticeLines&) = delete;
+
+private:
+    MessagePresenter previous_;
+};
+
 } // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err)
 {
+    const NoticeLines notices(err);
     try {
         return Run(ParseCommandLine(arguments), out);
     } catch (const UsageError& error) {

@@ -11,6 +11,10 @@ inline constexpr std::int64_t EntrySize = 12;
 inline constexpr std::int64_t BlockEntries = 175;
 inline constexpr std::int64_t BlockSize = EntrySize * BlockEntries;
 
+/// How many blocks the range routines read or write at once (2.1 MB): the
+/// memory they take stays the same whatever the range.
+inline constexpr std::int64_t ChunkBlocks = 1024;
+
 /// The first field of an empty entry (bytes FF FF FF FF).
 inline constexpr std::int32_t EmptyMark = -1;
 
@@ -27,6 +31,13 @@ constexpr std::int64_t BlockOffset(std::int32_t number)
 {
     const std::int64_t entry = (std::int64_t{number} - BaseNumber) * BlockEntries + BaseEntry;
     return entry * EntrySize;
+}
+
+/// The number of the block that starts at byte `offset`, which is a block's
+/// start.
+constexpr std::int64_t BlockNumberAt(std::int64_t offset)
+{
+    return (offset - BlockOffset(0)) / BlockSize;
 }
 
 /// The highest number whose whole block fits in a file of `fileSize` bytes;
@@ -80,9 +91,11 @@ constexpr bool EntryInUse(const unsigned char* entry)
 /// Whether a whole block, held in memory, has an entry in use.
 constexpr bool BlockBytesInUse(const unsigned char* block)
 {
-    for (std::int64_t entry = 0; entry < BlockEntries; ++entry) {
-        if (EntryInUse(block + entry * EntrySize))
-            return true;
-    }
-    return false;
+    // Every first field is taken, with no early way out: a block is empty
+    // only when all of them are all ones, and a loop without branches runs
+    // through the empty blocks, the slow case, at memory speed.
+    std::uint32_t all = 0xFFFFFFFF;
+    for (std::int64_t entry = 0; entry < BlockEntries; ++entry)
+        all &= static_cast<std::uint32_t>(FirstField(block + entry * EntrySize));
+    return all != static_cast<std::uint32_t>(EmptyMark);
 }

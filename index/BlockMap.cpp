@@ -2,13 +2,14 @@
 
 #include "index/BlockLayout.h"
 #include "index/BlockScan.h"
-#include "index/CopyBlock.h"
+#include "index/OpenIndexFile.h"
 #include "index/Messages.h"
 #include "platform/ShowMessage.h"
 
 std::optional<BlockMap> ReadBlockMap(std::optional<std::int32_t> from, std::optional<std::int32_t> to)
 {
-    TFileStream file(IndexFileName);
+    const auto opened = OpenIndexFile();
+    TFileStream& file = *opened;
     const std::int64_t fileSize = file.Size();
     BlockMap map{from.value_or(FirstNumber), to.value_or(LastTypedNumber(fileSize)), {}};
     if (!NumberInFile(map.from, fileSize)) {

@@ -3,22 +3,31 @@
 #include "index/BlockLayout.h"
 
 #include <algorithm>
-#include <vector>
+
+bool ReadInChunks(TFileStream& file, std::int32_t first, std::int64_t count, std::vector<unsigned char>& chunk,
+                  const std::function<bool(std::int64_t place, std::int64_t blocks)>& visit)
+{
+    chunk.resize(static_cast<std::size_t>(std::min(count, ChunkBlocks) * BlockSize));
+    for (std::int64_t place = 0; place < count;) {
+        const std::int64_t blocks = std::min(ChunkBlocks, count - place);
+        file.Seek(BlockOffset(first) + place * BlockSize);
+        file.ReadBuffer(chunk.data(), static_cast<std::size_t>(blocks * BlockSize));
+        if (!visit(place, blocks))
+            return false;
+        place += blocks;
+    }
+    return true;
+}
 
 void ScanBlocks(TFileStream& file, std::int32_t from, std::int32_t to,
                 const std::function<bool(std::int32_t number, bool inUse)>& visit)
 {
-    constexpr std::int64_t BlocksPerRead = 256;
-    std::vector<unsigned char> buffer;
-    for (std::int64_t number = from; number <= to;) {
-        const std::int64_t blocks = std::min<std::int64_t>(BlocksPerRead, to - number + 1);
-        buffer.resize(static_cast<std::size_t>(blocks * BlockSize));
-        file.Seek(BlockOffset(static_cast<std::int32_t>(number)));
-        file.ReadBuffer(buffer.data(), buffer.size());
+    std::vector<unsigned char> chunk;
+    ReadInChunks(file, from, std::int64_t{to} - from + 1, chunk, [&](std::int64_t place, std::int64_t blocks) {
         for (std::int64_t i = 0; i < blocks; ++i) {
-            if (!visit(static_cast<std::int32_t>(number + i), BlockBytesInUse(buffer.data() + i * BlockSize)))
-                return;
+            if (!visit(static_cast<std::int32_t>(from + place + i), BlockBytesInUse(chunk.data() + i * BlockSize)))
+                return false;
         }
-        number += blocks;
-    }
+        return true;
+    });
 }

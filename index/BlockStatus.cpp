@@ -2,7 +2,7 @@
 
 #include "index/BlockInUse.h"
 #include "index/BlockLayout.h"
-#include "index/CopyBlock.h"
+#include "index/OpenIndexFile.h"
 #include "index/IndexState.h"
 #include "index/Messages.h"
 #include "index/ScopedHold.h"
@@ -11,7 +11,7 @@
 
 std::optional<std::vector<BlockState>> BlockStatus(const std::vector<std::string>& numberTexts)
 {
-    const ScopedHold hold(IndexFile, std::make_unique<TFileStream>(IndexFileName));
+    const ScopedHold hold(IndexFile, OpenIndexFile());
     std::vector<std::int32_t> numbers;
     for (const std::string& text : numberTexts)
         numbers.push_back(StrToInt(text));

@@ -3,31 +3,17 @@
 #include "index/BlockInUse.h"
 #include "index/BlockLayout.h"
 #include "index/IndexState.h"
+#include "index/JournaledWrite.h"
 #include "index/Messages.h"
-#include "index/RestoringWrite.h"
 #include "index/ScopedHold.h"
 #include "platform/ShowMessage.h"
 #include "platform/StrToInt.h"
 
 #include <vector>
 
-namespace {
-
-// Writes `block` over the new block and flushes it, putting the new block's
-// previous bytes back should the write or the flush fail.
-void WriteNewBlock(const std::vector<unsigned char>& block)
-{
-    std::vector<unsigned char> previous(BlockSize);
-    IndexFile->Seek(BlockOffset(NewNumber));
-    IndexFile->ReadBuffer(previous.data(), previous.size());
-    WriteRestoringOnFailure(*IndexFile, BlockOffset(NewNumber), block, previous);
-}
-
-} // namespace
-
 void CopyBlock(const std::string& sourceText, const std::string& newText)
 {
-    const ScopedHold hold(IndexFile, std::make_unique<TFileStream>(IndexFileName));
+    const ScopedHold hold(IndexFile, OpenIndexFile());
     SourceNumber = StrToInt(sourceText);
     NewNumber = StrToInt(newText);
 
@@ -52,7 +38,17 @@ void CopyBlock(const std::string& sourceText, const std::string& newText)
         std::vector<unsigned char> block(BlockSize);
         IndexFile->Seek(BlockOffset(SourceNumber));
         IndexFile->ReadBuffer(block.data(), block.size());
-        WriteNewBlock(block);
+        std::vector<unsigned char> previous(BlockSize);
+        IndexFile->Seek(BlockOffset(NewNumber));
+        IndexFile->ReadBuffer(previous.data(), previous.size());
+
+        JournalWriter journal(*IndexFile, BlockOffset(NewNumber), BlockSize);
+        journal.Append(previous.data(), 1);
+        journal.Commit();
+        WriteUnderJournal(*IndexFile, journal, [&] {
+            IndexFile->Seek(BlockOffset(NewNumber));
+            IndexFile->WriteBuffer(block.data(), block.size());
+        });
     }
     // "Усё!" promises the block is on disk and the file free for others. The
     // copy is flushed: a failure to close cannot undo it, and reporting one

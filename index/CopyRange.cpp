@@ -1,54 +1,35 @@
 #include "index/CopyRange.h"
 
 #include "index/BlockLayout.h"
+#include "index/BlockScan.h"
 #include "index/CopyBlock.h"
+#include "index/JournaledWrite.h"
 #include "index/Messages.h"
-#include "index/RestoringWrite.h"
-#include "platform/Exception.h"
-#include "platform/FileStream.h"
-#include "platform/LargeBuffer.h"
 #include "platform/ShowMessage.h"
 #include "platform/StrToInt.h"
 
 #include <memory>
-#include <new>
+#include <optional>
+#include <vector>
 
 namespace {
 
-// Room for the bytes of `count` blocks.
-LargeBuffer RangeBuffer(std::int32_t count)
+// The place in its piece of the first block held in `chunk` whose occupancy
+// is `inUse`; nothing when there is none.
+std::optional<std::int64_t> FirstBlock(const std::vector<unsigned char>& chunk, std::int64_t blocks, bool inUse)
 {
-    try {
-        return LargeBuffer(static_cast<std::size_t>(count * BlockSize));
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Out of memory: a copy of " + std::to_string(count) + " blocks needs " +
-                           std::to_string((RangeCopyMemory(count) + 999999) / 1000000) + " MB");
-    }
-}
-
-// Fills `bytes` from the block of `first` on, in one read.
-void ReadRange(TFileStream& file, std::int32_t first, const LargeBuffer& bytes)
-{
-    file.Seek(BlockOffset(first));
-    file.ReadBuffer(bytes.data(), bytes.size());
-}
-
-// The first block of a range held in memory whose occupancy is `inUse`;
-// `count` when there is none.
-std::int32_t FirstBlock(const LargeBuffer& bytes, std::int32_t count, bool inUse)
-{
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (BlockBytesInUse(bytes.data() + i * BlockSize) == inUse)
+    for (std::int64_t i = 0; i < blocks; ++i) {
+        if (BlockBytesInUse(chunk.data() + i * BlockSize) == inUse)
             return i;
     }
-    return count;
+    return std::nullopt;
 }
 
 } // namespace
 
 void CopyRange(const std::string& sourceText, const std::string& newText, std::int32_t count)
 {
-    auto file = std::make_unique<TFileStream>(IndexFileName);
+    auto file = OpenIndexFile();
     const std::int32_t source = StrToInt(sourceText);
     const std::int32_t target = StrToInt(newText);
 
@@ -67,24 +48,39 @@ void CopyRange(const std::string& sourceText, const std::string& newText, std::i
         return;
     }
 
-    // Both ranges are had before either is read, so that a copy too large
-    // for this machine ends with nothing read or written.
-    const LargeBuffer copied = RangeBuffer(count);
-    const LargeBuffer previous = RangeBuffer(count);
-    ReadRange(*file, source, copied);
-    if (const std::int32_t empty = FirstBlock(copied, count, false); empty < count) {
-        ShowMessage(SourceBlockEmptyText(std::int64_t{source} + empty));
+    std::vector<unsigned char> chunk;
+    std::optional<std::int64_t> refused;
+    ReadInChunks(*file, source, count, chunk, [&](std::int64_t place, std::int64_t blocks) {
+        if (const auto empty = FirstBlock(chunk, blocks, false))
+            refused = place + *empty;
+        return !refused;
+    });
+    if (refused) {
+        ShowMessage(SourceBlockEmptyText(source + *refused));
         return;
     }
-    ReadRange(*file, target, previous);
-    if (const std::int32_t used = FirstBlock(previous, count, true); used < count) {
-        ShowMessage(NewBlockInUseText(std::int64_t{target} + used));
+    // The new range is checked and its old bytes journaled in one read.
+    JournalWriter journal(*file, BlockOffset(target), count * BlockSize);
+    ReadInChunks(*file, target, count, chunk, [&](std::int64_t place, std::int64_t blocks) {
+        if (const auto used = FirstBlock(chunk, blocks, true))
+            refused = place + *used;
+        else
+            journal.Append(chunk.data(), blocks);
+        return !refused;
+    });
+    if (refused) {
+        ShowMessage(NewBlockInUseText(target + *refused));
         return;
     }
+    journal.Commit();
 
-    // All or nothing: whatever part of the range reached the file is put back.
-    WriteRestoringOnFailure(*file, BlockOffset(target), {copied.data(), copied.size()},
-                            {previous.data(), previous.size()});
+    WriteUnderJournal(*file, journal, [&] {
+        ReadInChunks(*file, source, count, chunk, [&](std::int64_t place, std::int64_t blocks) {
+            file->Seek(BlockOffset(target) + place * BlockSize);
+            file->WriteBuffer(chunk.data(), static_cast<std::size_t>(blocks * BlockSize));
+            return true;
+        });
+    });
     // Flushed: as for a single copy, a failure to close cannot undo it.
     file.reset();
     ShowMessage(DoneText);

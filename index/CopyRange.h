@@ -8,13 +8,6 @@
 /// The largest number of blocks one range copy takes.
 inline constexpr std::int32_t MostRangeBlocks = 1000000;
 
-/// The memory a copy of `count` blocks holds: both ranges, a block's bytes
-/// each.
-constexpr std::int64_t RangeCopyMemory(std::int32_t count)
-{
-    return 2 * BlockSize * count;
-}
-
 /// Copies the blocks of `count` consecutive numbers from the source number on
 /// onto those from the new number on, all or nothing, under one exclusive
 /// hold of "Anim.idx".
@@ -23,13 +16,14 @@ constexpr std::int64_t RangeCopyMemory(std::int32_t count)
 /// written, the source range and the new range must lie wholly inside the
 /// file, must not overlap, every source block must be in use and every new
 /// block empty: the first check that fails is shown with ShowMessage and
-/// nothing is written. Each range is read once. The copies are written and
-/// flushed once; should a write or the flush fail, every new block gets its
-/// previous bytes back before the error leaves. "Усё!" is shown after the
-/// file is closed. Both ranges are held in memory while the copy runs
-/// (RangeCopyMemory); where that memory cannot be had, nothing is read or
-/// written.
+/// nothing is written. The new range's old bytes go to a journal as it is
+/// checked; then the copies are written and flushed once, and the journal is
+/// removed. Should a read, a write or the flush fail, every new block gets
+/// its previous bytes back before the error leaves; should the process or
+/// the machine stop, the next open does that. "Усё!" is shown after the
+/// file is closed. The ranges are read and written ChunkBlocks at a time:
+/// the memory stays the same whatever the range.
 ///
 /// Expects 1 <= count <= MostRangeBlocks.
-/// @throws EFOpenError, EConvertError, EReadError, EWriteError, EOutOfMemory
+/// @throws EFOpenError, EFCreateError, EConvertError, EReadError, EWriteError
 void CopyRange(const std::string& sourceText, const std::string& newText, std::int32_t count);

@@ -2,14 +2,15 @@
 
 #include "index/BlockLayout.h"
 #include "index/BlockScan.h"
-#include "index/CopyBlock.h"
+#include "index/OpenIndexFile.h"
 #include "platform/FileStream.h"
 
 #include <algorithm>
 
 std::vector<std::int32_t> FreeBlocks(std::int32_t from, std::int64_t count)
 {
-    TFileStream file(IndexFileName);
+    const auto opened = OpenIndexFile();
+    TFileStream& file = *opened;
     const std::int32_t last = LastTypedNumber(file.Size());
     std::vector<std::int32_t> free;
     if (count <= 0)

@@ -21,3 +21,11 @@ std::string NewBlockInUseText(std::int64_t number)
 {
     return "Новый блок " + std::to_string(number) + " используется!";
 }
+
+std::string CopyUndoneText(std::int64_t first, std::int64_t last)
+{
+    if (first == last)
+        return "Прерванное копирование в блок " + std::to_string(first) + " отменено: блок возвращён как был.";
+    return "Прерванное копирование в блоки " + std::to_string(first) + "–" + std::to_string(last) +
+           " отменено: блоки возвращены как были.";
+}

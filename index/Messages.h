@@ -22,3 +22,7 @@ enum class NumberRole { Source, New };
 /// `fileSize` bytes: it names the valid numbers, or says that the file holds
 /// no whole block.
 std::string OutsideFileText(NumberRole role, std::int64_t fileSize);
+
+/// The notice that an interrupted copy onto the blocks from `first` to
+/// `last` was undone.
+std::string CopyUndoneText(std::int64_t first, std::int64_t last);

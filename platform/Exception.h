@@ -22,6 +22,25 @@ public:
     using Exception::Exception;
 };
 
+/// A file could not be made: "Cannot create file <name>".
+class EFCreateError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+/// A file could not be removed: "Cannot delete file <name>".
+class EFDeleteError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+/// The journal of an interrupted copy does not belong to the file it lies
+/// beside, and cannot be played back.
+class EJournalError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 /// A folder could not be made the working folder: "Cannot open folder <name>".
 class EFolderError : public Exception {
 public:
@@ -30,12 +49,6 @@ public:
 
 /// A program was started with arguments it does not take.
 class EArgumentError : public Exception {
-public:
-    using Exception::Exception;
-};
-
-/// The memory a task needs cannot be had: "Out of memory: ...".
-class EOutOfMemory : public Exception {
 public:
     using Exception::Exception;
 };

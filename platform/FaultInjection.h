@@ -1,29 +1,59 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <string>
 
 // A seam for tests in the system file layer: when a hook is installed, it is
 // asked before every system call the layer makes and may make that call
 // fail, be interrupted or move fewer bytes, so every error path of the real
-// code can be walked. Without a hook the calls run untouched.
+// code can be walked. It is also told which file the call is about and what
+// a write carries, so a test can model what a disk keeps when the machine
+// stops. Without a hook the calls run untouched.
 
 namespace sysfile {
 
-enum class SystemCall { Open, ReadDirectory, Stat, Control, Lock, Read, Write, Sync, Close };
+enum class SystemCall {
+    Open, ReadDirectory, Stat, Control, Lock, Read, Write, Sync, Close,
+    Create,      // a new file made
+    Delete,      // a file's name removed
+    FolderSync,  // a folder's entries pushed to stable storage
+};
 
 struct InjectedFault {
     int error = 0;                  // the call fails with this errno (EINTR included)
     std::size_t transferLimit = 0;  // Read or Write move at most this many bytes; 0: no limit
 };
 
-using FaultHook = std::function<InjectedFault(SystemCall call)>;
+/// What a call is about. `file` is the name the file was opened or created
+/// by (the folder's name for FolderSync), empty where the layer does not
+/// know it; `offset`, `bytes` and `count` describe a Read or a Write (a
+/// Write's bytes before any limit the hook sets).
+struct CallDetails {
+    std::string file;
+    std::int64_t offset = 0;
+    const void* bytes = nullptr;
+    std::size_t count = 0;
+};
+
+using FaultHook = std::function<InjectedFault(SystemCall call, const CallDetails& details)>;
 
 /// Installs `hook` (an empty one removes it) and returns the one it replaces.
 FaultHook SetFaultHook(FaultHook hook);
 
 /// For the system file implementations: what the installed hook, if any,
 /// makes of the next call.
-InjectedFault AskFaultHook(SystemCall call);
+InjectedFault AskFaultHook(SystemCall call, const CallDetails& details = {});
+
+/// For the system file implementations: the name behind an open handle, so
+/// that the hook can be told it. Kept only while a hook is installed.
+void NoteOpened(std::intptr_t handle, const std::string& name);
+void NoteClosed(std::intptr_t handle);
+std::string NameOf(std::intptr_t handle);
+
+/// Whether a hook is installed: the implementations skip gathering details
+/// for nobody.
+bool HookInstalled();
 
 } // namespace sysfile

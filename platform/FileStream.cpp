@@ -19,10 +19,22 @@ namespace {
 
 } // namespace
 
-TFileStream::TFileStream(const std::string& fileName)
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode)
 {
-    if (sysfile::OpenExclusive(fileName, handle_))
-        throw EFOpenError("Cannot open file " + fileName);
+    switch (mode) {
+    case TFileMode::OpenExclusive:
+        if (sysfile::OpenExclusive(fileName, handle_))
+            throw EFOpenError("Cannot open file " + fileName);
+        break;
+    case TFileMode::OpenRead:
+        if (sysfile::OpenForReading(fileName, handle_))
+            throw EFOpenError("Cannot open file " + fileName);
+        break;
+    case TFileMode::Create:
+        if (sysfile::CreateNew(fileName, handle_))
+            throw EFCreateError("Cannot create file " + fileName);
+        break;
+    }
     open_ = true;
 }
 

@@ -7,10 +7,21 @@
 #include <string>
 #include <vector>
 
-/// An existing file opened for reading and writing and held exclusively:
-/// while it is open, no other open of the file by this program, or by a tool
-/// that respects file locks, succeeds. Reads and writes move all the bytes
-/// asked for or raise. Positions are 64-bit on every build.
+/// How a file stream takes its file.
+enum class TFileMode {
+    /// An existing file, for reading and writing, held exclusively: while it
+    /// is open, no other open of the file by this program, or by a tool that
+    /// respects file locks, succeeds.
+    OpenExclusive,
+    /// An existing file, for reading only, with no hold of its own: for a
+    /// file beside one that the program holds already.
+    OpenRead,
+    /// A new file, for reading and writing; one of the name must not exist.
+    Create,
+};
+
+/// A file opened by name. Reads and writes move all the bytes asked for or
+/// raise. Positions are 64-bit on every build.
 ///
 /// Small reads are served from a read-ahead buffer of 8 KiB: reading a block
 /// entry by entry costs one system call, not one per entry. Reads as large
@@ -19,11 +30,12 @@
 /// drops the buffer, so what is read is always what the file holds.
 class TFileStream {
 public:
-    /// Opens `fileName`, never creating it.
+    /// Opens `fileName` as `mode` says.
     /// @throws EFOpenError "Cannot open file <fileName>" when the file is
     ///         missing, not a regular file, read-only, held by another or
-    ///         not accessible.
-    explicit TFileStream(const std::string& fileName);
+    ///         not accessible; EFCreateError "Cannot create file <fileName>"
+    ///         when it cannot be made.
+    explicit TFileStream(const std::string& fileName, TFileMode mode = TFileMode::OpenExclusive);
 
     /// Closes the file if Close has not, ignoring a failure: nothing can be
     /// reported on the way out of a failed run.

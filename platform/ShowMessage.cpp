@@ -11,6 +11,12 @@ MessagePresenter& Presenter()
     return presenter;
 }
 
+MessagePresenter& NoticePresenter()
+{
+    static MessagePresenter presenter;
+    return presenter;
+}
+
 } // namespace
 
 void ShowMessage(const std::string& text)
@@ -29,4 +35,17 @@ void ShowMessage(const std::string& text)
 MessagePresenter SetMessagePresenter(MessagePresenter presenter)
 {
     return std::exchange(Presenter(), std::move(presenter));
+}
+
+void ShowNotice(const std::string& text)
+{
+    if (const auto& presenter = NoticePresenter())
+        presenter(text);
+    else
+        ShowMessage(text);
+}
+
+MessagePresenter SetNoticePresenter(MessagePresenter presenter)
+{
+    return std::exchange(NoticePresenter(), std::move(presenter));
 }

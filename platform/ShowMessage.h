@@ -14,3 +14,12 @@ void ShowMessage(const std::string& text);
 /// Installs `presenter` for ShowMessage (an empty one restores the default)
 /// and returns the one it replaces.
 MessagePresenter SetMessagePresenter(MessagePresenter presenter);
+
+/// Tells the user of something that happened on the way to a command's
+/// outcome (an interrupted copy undone, say) through the installed notice
+/// presenter; without one, as ShowMessage shows it.
+void ShowNotice(const std::string& text);
+
+/// Installs `presenter` for ShowNotice (an empty one restores the default)
+/// and returns the one it replaces.
+MessagePresenter SetNoticePresenter(MessagePresenter presenter);

@@ -19,6 +19,27 @@ using Handle = std::intptr_t;
 /// has no write permission even where the caller could override it.
 std::error_code OpenExclusive(const std::string& name, Handle& handle);
 
+/// Opens an existing regular file for reading only, with no hold of its
+/// own: for a file that belongs to one this process holds already.
+std::error_code OpenForReading(const std::string& name, Handle& handle);
+
+/// Makes a new file for reading and writing; fails when the name exists,
+/// so no file (nor a link) already there is ever written through.
+std::error_code CreateNew(const std::string& name, Handle& handle);
+
+/// Whether anything of that name is there. A name that cannot be looked at
+/// (a folder without permission, say) is an error, not an absence.
+std::error_code Exists(const std::string& name, bool& exists);
+
+/// Removes the file's name.
+std::error_code Remove(const std::string& name);
+
+/// Pushes the entries of the folder that holds `name` (a relative name's:
+/// the working folder) to stable storage, so that a file made or removed
+/// there stays made or removed after a power cut. Nothing to do where the
+/// system keeps its folders so by itself.
+std::error_code SyncFolderOf(const std::string& name);
+
 /// The file's length in bytes.
 std::error_code Size(Handle handle, std::int64_t& size);
 

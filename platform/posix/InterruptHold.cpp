@@ -5,6 +5,7 @@
 
 #include "platform/InterruptHold.h"
 
+#include <atomic>
 #include <csignal>
 #include <iterator>
 
@@ -13,14 +14,19 @@ namespace {
 constexpr int HeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 int depth = 0;
-volatile std::sig_atomic_t pending = 0;
+// Every held signal that came, a bit each. A handler may touch nothing but
+// a lock-free atomic, and runs on whichever thread the signal lands.
+std::atomic<unsigned> pending{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 struct sigaction previous[std::size(HeldSignals)];
 bool replaced[std::size(HeldSignals)];
 
 extern "C" void Hold(int signal)
 {
-    if (!pending)
-        pending = signal;
+    for (std::size_t i = 0; i < std::size(HeldSignals); ++i) {
+        if (HeldSignals[i] == signal)
+            pending.fetch_or(1u << i);
+    }
 }
 
 } // namespace
@@ -38,11 +44,12 @@ InterruptHold::InterruptHold()
     for (const int signal : HeldSignals)
         sigaddset(&held.sa_mask, signal);
     for (std::size_t i = 0; i < std::size(HeldSignals); ++i) {
-        sigaction(HeldSignals[i], &held, &previous[i]);
-        // nohup's SIGHUP, say: ignored before, ignored still.
+        // Looked at before anything is installed: a signal ignored (nohup's
+        // SIGHUP, say) stays ignored throughout, and none of it is missed.
+        sigaction(HeldSignals[i], nullptr, &previous[i]);
         replaced[i] = previous[i].sa_handler != SIG_IGN;
-        if (!replaced[i])
-            sigaction(HeldSignals[i], &previous[i], nullptr);
+        if (replaced[i])
+            sigaction(HeldSignals[i], &held, nullptr);
     }
 }
 
@@ -54,8 +61,11 @@ InterruptHold::~InterruptHold()
         if (replaced[i])
             sigaction(HeldSignals[i], &previous[i], nullptr);
     }
-    if (const int signal = pending) {
-        pending = 0;
-        std::raise(signal);
+    // Each signal that came takes its usual effect, in turn; the first that
+    // ends the process ends it.
+    const unsigned came = pending.exchange(0);
+    for (std::size_t i = 0; i < std::size(HeldSignals); ++i) {
+        if (came & 1u << i)
+            std::raise(HeldSignals[i]);
     }
 }

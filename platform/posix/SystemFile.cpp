@@ -26,11 +26,17 @@ std::error_code LastError()
     return {errno, std::generic_category()};
 }
 
+// What the hook is told of a call on an open file.
+CallDetails On(Handle handle, std::int64_t offset = 0, const void* bytes = nullptr, std::size_t count = 0)
+{
+    return HookInstalled() ? CallDetails{NameOf(handle), offset, bytes, count} : CallDetails{};
+}
+
 // Runs a system call that returns -1 on failure, unless the hook fails it.
 template <class Call>
-auto Calling(SystemCall which, Call call)
+auto Calling(SystemCall which, Call call, const CallDetails& details = {})
 {
-    if (const InjectedFault fault = AskFaultHook(which); fault.error) {
+    if (const InjectedFault fault = AskFaultHook(which, details); fault.error) {
         errno = fault.error;
         return decltype(call())(-1);
     }
@@ -50,9 +56,9 @@ auto RetryAfterSignal(Call call)
 // Runs a read or write of up to `count` bytes, unless the hook fails it or
 // cuts it short.
 template <class Call>
-ssize_t Transferring(SystemCall which, std::size_t count, Call call)
+ssize_t Transferring(SystemCall which, std::size_t count, const CallDetails& details, Call call)
 {
-    const InjectedFault fault = AskFaultHook(which);
+    const InjectedFault fault = AskFaultHook(which, details);
     if (fault.error) {
         errno = fault.error;
         return -1;
@@ -83,36 +89,54 @@ std::error_code FindIgnoringCase(const std::string& name, std::string& found)
     return {};
 }
 
-std::error_code OpenByName(const char* name, int& fd)
+std::error_code OpenByName(const char* name, int access, int& fd)
 {
     // O_NONBLOCK keeps a FIFO or device of that name from stalling the open;
     // it is refused below as soon as it is seen not to be a regular file.
     fd = RetryAfterSignal([&] {
-        return Calling(SystemCall::Open, [&] { return open(name, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+        return Calling(SystemCall::Open, [&] { return open(name, access | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); },
+                       CallDetails{name});
     });
+    if (fd != -1)
+        NoteOpened(fd, name);
     return fd == -1 ? LastError() : std::error_code{};
+}
+
+void CloseQuietly(int fd)
+{
+    NoteClosed(fd);
+    close(fd);
+}
+
+// Refuses anything but a regular file, and makes the reads and writes of
+// one that is wait for the disk again.
+std::error_code CheckRegular(int fd, struct stat& info)
+{
+    if (Calling(SystemCall::Stat, [&] { return fstat(fd, &info); }, On(fd)) == -1)
+        return LastError();
+    if (!S_ISREG(info.st_mode))
+        return std::make_error_code(std::errc::invalid_argument);
+    const int flags = Calling(SystemCall::Control, [&] { return fcntl(fd, F_GETFL); }, On(fd));
+    if (flags == -1 || Calling(SystemCall::Control, [&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }, On(fd)) == -1)
+        return LastError();
+    return {};
 }
 
 std::error_code CheckAndLock(int fd)
 {
     struct stat info {};
-    if (Calling(SystemCall::Stat, [&] { return fstat(fd, &info); }) == -1)
-        return LastError();
-    if (!S_ISREG(info.st_mode))
-        return std::make_error_code(std::errc::invalid_argument);
+    if (const auto refused = CheckRegular(fd, info))
+        return refused;
     // Root opens a file without write permission all the same; such a file is
     // meant to be left alone, so it is refused for everyone.
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return std::make_error_code(std::errc::permission_denied);
-    const int flags = Calling(SystemCall::Control, [&] { return fcntl(fd, F_GETFL); });
-    if (flags == -1 || Calling(SystemCall::Control, [&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) == -1)
-        return LastError();
     // flock, not fcntl: an fcntl lock belongs to the process and is dropped
     // when any descriptor of the file is closed, a flock lock belongs to this
     // open file alone and lasts until it is closed. Both are advisory: they
     // keep out this program and every tool that asks (flock(1)), not a
     // program that writes without asking.
-    if (RetryAfterSignal([&] { return Calling(SystemCall::Lock, [&] { return flock(fd, LOCK_EX | LOCK_NB); }); }) == -1)
+    if (RetryAfterSignal([&] { return Calling(SystemCall::Lock, [&] { return flock(fd, LOCK_EX | LOCK_NB); }, On(fd)); }) == -1)
         return LastError();
     return {};
 }
@@ -122,26 +146,83 @@ std::error_code CheckAndLock(int fd)
 std::error_code OpenExclusive(const std::string& name, Handle& handle)
 {
     int fd = -1;
-    std::error_code error = OpenByName(name.c_str(), fd);
+    std::error_code error = OpenByName(name.c_str(), O_RDWR, fd);
     if (error == std::errc::no_such_file_or_directory) {
         std::string variant;
         if (!FindIgnoringCase(name, variant))
-            error = OpenByName(variant.c_str(), fd);
+            error = OpenByName(variant.c_str(), O_RDWR, fd);
     }
     if (error)
         return error;
     if (const auto refused = CheckAndLock(fd)) {
-        close(fd);
+        CloseQuietly(fd);
         return refused;
     }
     handle = fd;
     return {};
 }
 
+std::error_code OpenForReading(const std::string& name, Handle& handle)
+{
+    int fd = -1;
+    if (const auto error = OpenByName(name.c_str(), O_RDONLY, fd))
+        return error;
+    struct stat info {};
+    if (const auto refused = CheckRegular(fd, info)) {
+        CloseQuietly(fd);
+        return refused;
+    }
+    handle = fd;
+    return {};
+}
+
+std::error_code CreateNew(const std::string& name, Handle& handle)
+{
+    const int fd = RetryAfterSignal([&] {
+        return Calling(SystemCall::Create, [&] {
+            return open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        }, CallDetails{name});
+    });
+    if (fd == -1)
+        return LastError();
+    NoteOpened(fd, name);
+    handle = fd;
+    return {};
+}
+
+std::error_code Exists(const std::string& name, bool& exists)
+{
+    struct stat info {};
+    exists = Calling(SystemCall::Stat, [&] { return lstat(name.c_str(), &info); }, CallDetails{name}) == 0;
+    return exists || errno == ENOENT ? std::error_code{} : LastError();
+}
+
+std::error_code Remove(const std::string& name)
+{
+    return Calling(SystemCall::Delete, [&] { return unlink(name.c_str()); }, CallDetails{name}) == -1
+        ? LastError()
+        : std::error_code{};
+}
+
+std::error_code SyncFolderOf(const std::string& name)
+{
+    const auto slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const int fd = RetryAfterSignal([&] { return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd == -1)
+        return LastError();
+    const int synced = RetryAfterSignal([&] {
+        return Calling(SystemCall::FolderSync, [&] { return fsync(fd); }, CallDetails{folder});
+    });
+    const std::error_code error = synced == -1 ? LastError() : std::error_code{};
+    close(fd);
+    return error;
+}
+
 std::error_code Size(Handle handle, std::int64_t& size)
 {
     struct stat info {};
-    if (Calling(SystemCall::Stat, [&] { return fstat(static_cast<int>(handle), &info); }) == -1)
+    if (Calling(SystemCall::Stat, [&] { return fstat(static_cast<int>(handle), &info); }, On(handle)) == -1)
         return LastError();
     size = info.st_size;
     return {};
@@ -154,7 +235,8 @@ std::error_code ReadAt(Handle handle, std::int64_t offset, void* buffer, std::si
     done = 0;
     while (done < count) {
         const ssize_t moved = RetryAfterSignal([&] {
-            return Transferring(SystemCall::Read, count - done, [&](std::size_t limit) {
+            return Transferring(SystemCall::Read, count - done, On(handle, offset + static_cast<std::int64_t>(done), nullptr, count - done),
+                                [&](std::size_t limit) {
                 return pread(static_cast<int>(handle), bytes + done, limit,
                              static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
             });
@@ -175,7 +257,9 @@ std::error_code WriteAt(Handle handle, std::int64_t offset, const void* buffer,
     done = 0;
     while (done < count) {
         const ssize_t moved = RetryAfterSignal([&] {
-            return Transferring(SystemCall::Write, count - done, [&](std::size_t limit) {
+            return Transferring(SystemCall::Write, count - done,
+                                On(handle, offset + static_cast<std::int64_t>(done), bytes + done, count - done),
+                                [&](std::size_t limit) {
                 return pwrite(static_cast<int>(handle), bytes + done, limit,
                               static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
             });
@@ -193,7 +277,7 @@ std::error_code WriteAt(Handle handle, std::int64_t offset, const void* buffer,
 
 std::error_code Sync(Handle handle)
 {
-    return RetryAfterSignal([&] { return Calling(SystemCall::Sync, [&] { return fsync(static_cast<int>(handle)); }); }) == -1
+    return RetryAfterSignal([&] { return Calling(SystemCall::Sync, [&] { return fsync(static_cast<int>(handle)); }, On(handle)); }) == -1
         ? LastError()
         : std::error_code{};
 }
@@ -203,7 +287,8 @@ std::error_code Close(Handle handle)
     // The descriptor is closed for real even when the hook fails the call,
     // as a real failure releases it too on Linux. Never retried: a second
     // close could hit a descriptor reused since.
-    const InjectedFault fault = AskFaultHook(SystemCall::Close);
+    const InjectedFault fault = AskFaultHook(SystemCall::Close, On(handle));
+    NoteClosed(handle);
     int result = close(static_cast<int>(handle));
     if (fault.error) {
         result = -1;

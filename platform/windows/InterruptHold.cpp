@@ -1,23 +1,37 @@
 // Windows: the console's control events are handled on a thread of their
-// own. While a hold lasts, that thread waits in our handler until the hold
-// ends, then lets the event go on to the next handler and the system's
-// default, which ends the process. The system waits a few seconds for a
-// handler of a closing console, a logoff or a shutdown, and ends the
-// process itself after that.
+// own. While a hold lasts, that thread waits in our handler; when the hold
+// ends, the thread that held it ends the process with the event's usual
+// status before it does anything else, so that a copy interrupted this way
+// never goes on to report itself made. The system does not wait for ever:
+// a closing console, a logoff or a shutdown ends the process a few seconds
+// after its event, hold or not; the journal of a copy is what keeps the
+// file whole then.
 
 #include "platform/InterruptHold.h"
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace {
 
 int depth = 0;
+std::atomic<bool> holding{false};
+std::atomic<bool> interrupted{false};
 HANDLE released = nullptr;  // set while no hold lasts
+
+// What a process ended by a console control event returns.
+constexpr UINT ControlExit = 0xC000013A;
 
 BOOL WINAPI WaitForRelease(DWORD)
 {
+    interrupted = true;
+    if (!holding)
+        return FALSE;
     WaitForSingleObject(released, INFINITE);
-    return FALSE;
+    // The holding thread ends the process; should it not get there first,
+    // this one does.
+    ExitProcess(ControlExit);
 }
 
 } // namespace
@@ -29,6 +43,8 @@ InterruptHold::InterruptHold()
     if (!released)
         released = CreateEventW(nullptr, TRUE, TRUE, nullptr);
     ResetEvent(released);
+    interrupted = false;
+    holding = true;
     SetConsoleCtrlHandler(WaitForRelease, TRUE);
 }
 
@@ -36,6 +52,9 @@ InterruptHold::~InterruptHold()
 {
     if (--depth > 0)
         return;
+    holding = false;
+    if (interrupted)
+        ExitProcess(ControlExit);
     SetEvent(released);
     SetConsoleCtrlHandler(WaitForRelease, FALSE);
 }

@@ -23,9 +23,15 @@ std::error_code LastError()
     return {static_cast<int>(GetLastError()), std::system_category()};
 }
 
-std::error_code Injected(SystemCall call)
+// What the hook is told of a call on an open file.
+CallDetails On(Handle handle, std::int64_t offset = 0, const void* bytes = nullptr, std::size_t count = 0)
 {
-    const InjectedFault fault = AskFaultHook(call);
+    return HookInstalled() ? CallDetails{NameOf(handle), offset, bytes, count} : CallDetails{};
+}
+
+std::error_code Injected(SystemCall call, const CallDetails& details)
+{
+    const InjectedFault fault = AskFaultHook(call, details);
     return fault.error ? std::error_code{fault.error, std::generic_category()} : std::error_code{};
 }
 
@@ -49,10 +55,11 @@ std::error_code Transfer(SystemCall which, Handle handle, std::int64_t offset, B
 {
     done = 0;
     while (done < count) {
-        const InjectedFault fault = AskFaultHook(which);
+        std::size_t want = std::min(count - done, LargestTransfer);
+        const InjectedFault fault = AskFaultHook(
+            which, On(handle, offset + static_cast<std::int64_t>(done), which == SystemCall::Write ? bytes + done : nullptr, want));
         if (fault.error)
             return {fault.error, std::generic_category()};
-        std::size_t want = std::min(count - done, LargestTransfer);
         if (fault.transferLimit)
             want = std::min(want, fault.transferLimit);
         OVERLAPPED where = At(offset + static_cast<std::int64_t>(done));
@@ -73,7 +80,7 @@ std::error_code Transfer(SystemCall which, Handle handle, std::int64_t offset, B
 
 std::error_code OpenExclusive(const std::string& name, Handle& handle)
 {
-    if (const auto fault = Injected(SystemCall::Open))
+    if (const auto fault = Injected(SystemCall::Open, CallDetails{name}))
         return fault;
     // Share mode 0: while the handle is open every other open of the file
     // fails, by this program or any other. OPEN_EXISTING never creates. A
@@ -93,12 +100,69 @@ std::error_code OpenExclusive(const std::string& name, Handle& handle)
         return std::make_error_code(std::errc::permission_denied);
     }
     handle = reinterpret_cast<Handle>(file);
+    NoteOpened(handle, name);
     return {};
+}
+
+std::error_code OpenForReading(const std::string& name, Handle& handle)
+{
+    if (const auto fault = Injected(SystemCall::Open, CallDetails{name}))
+        return fault;
+    const HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return LastError();
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return std::make_error_code(std::errc::permission_denied);
+    }
+    handle = reinterpret_cast<Handle>(file);
+    NoteOpened(handle, name);
+    return {};
+}
+
+std::error_code CreateNew(const std::string& name, Handle& handle)
+{
+    if (const auto fault = Injected(SystemCall::Create, CallDetails{name}))
+        return fault;
+    const HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return LastError();
+    handle = reinterpret_cast<Handle>(file);
+    NoteOpened(handle, name);
+    return {};
+}
+
+std::error_code Exists(const std::string& name, bool& exists)
+{
+    if (const auto fault = Injected(SystemCall::Stat, CallDetails{name}))
+        return fault;
+    exists = GetFileAttributesW(Wide(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD error = exists ? ERROR_SUCCESS : GetLastError();
+    return exists || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+        ? std::error_code{}
+        : std::error_code{static_cast<int>(error), std::system_category()};
+}
+
+std::error_code Remove(const std::string& name)
+{
+    if (const auto fault = Injected(SystemCall::Delete, CallDetails{name}))
+        return fault;
+    return DeleteFileW(Wide(name).c_str()) ? std::error_code{} : LastError();
+}
+
+std::error_code SyncFolderOf(const std::string& name)
+{
+    // NTFS logs the changes of its folders itself: a file made or removed
+    // stays so once its own handle is flushed or closed.
+    const auto slash = name.find_last_of("\\/:");
+    return Injected(SystemCall::FolderSync, CallDetails{slash == std::string::npos ? "." : name.substr(0, slash)});
 }
 
 std::error_code Size(Handle handle, std::int64_t& size)
 {
-    if (const auto fault = Injected(SystemCall::Stat))
+    if (const auto fault = Injected(SystemCall::Stat, On(handle)))
         return fault;
     LARGE_INTEGER length{};
     if (!GetFileSizeEx(AsHandle(handle), &length))
@@ -122,14 +186,15 @@ std::error_code WriteAt(Handle handle, std::int64_t offset, const void* buffer,
 
 std::error_code Sync(Handle handle)
 {
-    if (const auto fault = Injected(SystemCall::Sync))
+    if (const auto fault = Injected(SystemCall::Sync, On(handle)))
         return fault;
     return FlushFileBuffers(AsHandle(handle)) ? std::error_code{} : LastError();
 }
 
 std::error_code Close(Handle handle)
 {
-    const auto fault = Injected(SystemCall::Close);
+    const auto fault = Injected(SystemCall::Close, On(handle));
+    NoteClosed(handle);
     const bool closed = CloseHandle(AsHandle(handle));
     if (fault)
         return fault;

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -104,27 +105,33 @@ TEST(RangeCopyFileTest, UsageErrorsAreFoundBeforeTheFileIsOpened)
     }
 }
 
-TEST(RangeCopyFileTest, ACopyTooLargeForTheMemoryEndsBeforeAnythingIsRead)
+TEST(RangeCopyFileTest, ARangeLargerThanTheMemoryAllowedIsCopiedAllTheSame)
 {
-    // 300,000 blocks, none written: sparse, every entry's first field 0, so
-    // every block in use. Copying 100,000 of them needs 420 MB, and the
-    // process may have 200 MB of address space.
+    // 100,000 blocks in use (never written: sparse, every first field 0),
+    // then 100,000 empty ones: 210 MB to copy, by a process that may have
+    // 64 MB of address space, code and libraries included.
 #ifdef BRENNVIK_SANITIZED
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for itself: no limit can be set";
 #endif
     WorkingFolder folder;
-    const std::int64_t size = 300000 * BlockSize;
-    WriteFile("Anim.idx", {});
-    std::filesystem::resize_file("Anim.idx", static_cast<std::uintmax_t>(size));
+    constexpr std::int64_t Blocks = 100000;
+    {
+        std::ofstream file("Anim.idx", std::ios::binary);
+        file.seekp(Blocks * BlockSize);
+        const std::string empty(static_cast<std::size_t>(1000 * BlockSize), '\xFF');
+        for (int i = 0; i < Blocks / 1000; ++i)
+            file.write(empty.data(), static_cast<std::streamsize>(empty.size()));
+    }
     const ProcessResult result = RunProcess(
-        "/bin/sh", {"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", BRENNVIK_CLI, "copy", "200", "100200", "--count", "100000"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "brennvik-cli: Out of memory: a copy of 100000 blocks needs 420 MB.\n");
-    struct stat status {};
-    ASSERT_EQ(stat("Anim.idx", &status), 0);
-    EXPECT_EQ(status.st_size, size);
-    EXPECT_EQ(status.st_blocks, 0) << "bytes were written";
+        "/bin/sh", {"-c", "ulimit -v 64000 && exec \"$0\" \"$@\"", BRENNVIK_CLI, "copy", "200", "100200", "--count", "100000"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Усё!\n");
+    std::ifstream file("Anim.idx", std::ios::binary);
+    std::vector<char> bytes(static_cast<std::size_t>(2 * Blocks * BlockSize));
+    ASSERT_TRUE(file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\0'), static_cast<std::ptrdiff_t>(bytes.size()))
+        << "the new range is not a copy of the source";
+    EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "index/BlockLayout.h"
 #include "index/CopyBlock.h"
 #include "index/IndexState.h"
+#include "index/Journal.h"
 #include "platform/Exception.h"
 #include "platform/FaultInjection.h"
 #include "platform/FileStream.h"
@@ -11,12 +12,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <vector>
 
 using sysfile::InjectedFault;
 using sysfile::SystemCall;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,11 +37,37 @@ Bytes CopiedIndex()
     return WithBlockCopied(FixtureIndex(), 201, 210);
 }
 
+// A system call and the file it was about.
+struct Call {
+    SystemCall kind;
+    std::string file;
+    bool operator==(const Call&) const = default;
+};
+
 struct Result {
     std::vector<std::string> messages;
     std::string error;  // the message of the error that left the run, if any
-    std::vector<SystemCall> calls;  // every call the run made, in order
+    std::vector<Call> calls;  // every call the run made, in order
 };
+
+// The place after the last call of `calls` that is `wanted`; 0 when none is.
+std::ptrdiff_t After(const std::vector<Call>& calls, const Call& wanted)
+{
+    return std::find(calls.rbegin(), calls.rend(), wanted).base() - calls.begin();
+}
+
+// The place of the first call of `calls` that is `wanted`, counted from 1.
+std::ptrdiff_t First(const std::vector<Call>& calls, const Call& wanted)
+{
+    return std::find(calls.begin(), calls.end(), wanted) - calls.begin() + 1;
+}
+
+const Call IndexWrite{SystemCall::Write, "Anim.idx"};
+const Call IndexSync{SystemCall::Sync, "Anim.idx"};
+const Call IndexClose{SystemCall::Close, "Anim.idx"};
+const Call JournalWrite{SystemCall::Write, "Anim.idx-journal"};
+const Call JournalSync{SystemCall::Sync, "Anim.idx-journal"};
+const Call FolderSync{SystemCall::FolderSync, "."};
 
 // One run of "copy 201 onto 210" in which the N-th system call (counted
 // from 1) meets `fault`. A failure sticks: every later call of the same kind
@@ -51,9 +80,9 @@ Result RunWithFault(int n, InjectedFault fault, InjectedFault then = {})
     int call = 0;
     std::optional<SystemCall> failing;
     const bool sticks = fault.error != 0 && fault.error != EINTR;
-    FaultHookScope hook([&](SystemCall kind) {
+    FaultHookScope hook([&](SystemCall kind, const sysfile::CallDetails& details) {
         ++call;
-        result.calls.push_back(kind);
+        result.calls.push_back({kind, details.file});
         if (call == n) {
             if (sticks)
                 failing = kind;
@@ -87,12 +116,12 @@ std::size_t CallsOfAnOpen()
     return calls;
 }
 
-std::vector<SystemCall> CallsOfACleanRun()
+std::vector<Call> CallsOfACleanRun()
 {
-    std::vector<SystemCall> calls;
+    std::vector<Call> calls;
     MessageRecorder recorder;
-    FaultHookScope hook([&](SystemCall call) {
-        calls.push_back(call);
+    FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
+        calls.push_back({call, details.file});
         return InjectedFault{};
     });
     CopyBlock("201", "210");
@@ -121,14 +150,48 @@ protected:
 
 const char* Name(SystemCall call)
 {
-    static const char* const names[] = {"open", "read directory", "stat", "control", "lock",
-                                        "read", "write", "sync", "close"};
+    static const char* const names[] = {"open", "read directory", "stat", "control", "lock", "read",
+                                        "write", "sync", "close", "create", "delete", "folder sync"};
     return names[static_cast<int>(call)];
+}
+
+// What a run must end in whose `n`-th call, and every later one of its
+// kind, fails: an error, or the copy made where the failure comes too late
+// to matter (a close once the copy is flushed, the folder's flush once the
+// journal is gone).
+struct Outcome {
+    std::string error;
+    bool copied = false;
+    bool journalStays = false;  // the copy could not be put back at once
+};
+
+Outcome Expected(const std::vector<Call>& calls, std::size_t n, std::size_t opened)
+{
+    const Call& call = calls[n - 1];
+    const bool journalCommitted = static_cast<std::ptrdiff_t>(n) > First(calls, FolderSync);
+    if (n <= opened)
+        return {"Cannot open file Anim.idx"};
+    switch (call.kind) {
+    case SystemCall::Close:
+        return {"", true};
+    case SystemCall::FolderSync:
+        return journalCommitted ? Outcome{"", true} : Outcome{"Stream write error"};
+    case SystemCall::Create:
+        return {"Cannot create file Anim.idx-journal"};
+    case SystemCall::Stat:
+        return {call.file == "Anim.idx-journal" ? "Cannot open file Anim.idx-journal" : "Stream read error"};
+    case SystemCall::Read:
+        return {"Stream read error"};
+    default:
+        // A write, flush or removal that fails for good once the file is
+        // being written fails the putting back as well.
+        return journalCommitted ? Outcome{UndoPendingText, false, true} : Outcome{"Stream write error"};
+    }
 }
 
 TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorAndLeavesTheFileAsItWas)
 {
-    const std::vector<SystemCall> calls = CallsOfACleanRun();
+    const std::vector<Call> calls = CallsOfACleanRun();
     const std::size_t opened = CallsOfAnOpen();
     const int errors[] = {EIO, ENOSPC, EACCES};
     std::cout << calls.size() << " system calls in one copy, each failed with " << std::size(errors) << " errors: "
@@ -137,35 +200,34 @@ TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorAndLeavesTheFileAsItWas)
         for (std::size_t n = 1; n <= calls.size(); ++n) {
             WriteFile("Anim.idx", FixtureIndex());
             const Result result = RunWithFault(static_cast<int>(n), {error, 0});
-            const std::string context =
-                std::string(Name(calls[n - 1])) + " (call " + std::to_string(n) + ") failing with " + std::strerror(error);
-            const SystemCall call = calls[n - 1];
-            if (call == SystemCall::Close) {
-                // The copy is flushed by then: a failing close cannot undo
-                // it, and an error would make a retry find the block in use.
-                EXPECT_EQ(result.error, "") << context;
-                EXPECT_EQ(result.messages, std::vector<std::string>{"Усё!"}) << context;
-                EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex()) << context;
-                ExpectReleasedAndWhole(context);
-                continue;
-            }
-            EXPECT_TRUE(result.messages.empty()) << context << " still showed " << result.messages.front();
-            const char* expected = n <= opened
-                ? "Cannot open file Anim.idx"
-                : call == SystemCall::Write || call == SystemCall::Sync
-                ? "Stream write error"
-                : "Stream read error";
-            EXPECT_EQ(result.error, expected) << context;
+            const Call& call = calls[n - 1];
+            const std::string context = std::string(Name(call.kind)) + " of " + call.file + " (call " +
+                                        std::to_string(n) + ") failing with " + std::strerror(error);
+            const Outcome expected = Expected(calls, n, opened);
+            EXPECT_EQ(result.error, expected.error) << context;
+            EXPECT_EQ(result.messages, expected.copied ? std::vector<std::string>{"Усё!"} : std::vector<std::string>{})
+                << context;
             ExpectReleasedAndWhole(context);
             // A failed flush, too, puts the new block back.
-            EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex()) << context << " changed the file";
+            EXPECT_EQ(ReadFile("Anim.idx"), expected.copied ? CopiedIndex() : FixtureIndex()) << context;
+            EXPECT_EQ(fs::exists("Anim.idx-journal"), expected.journalStays) << context;
+            if (expected.journalStays) {
+                // The next run undoes the copy, here already undone, and
+                // says so.
+                MessageRecorder recorder;
+                CopyBlock("201", "210");
+                EXPECT_EQ(recorder.texts.front(), "Прерванное копирование в блок 210 отменено: блок возвращён как был.")
+                    << context;
+                EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex()) << context;
+                EXPECT_FALSE(fs::exists("Anim.idx-journal")) << context;
+            }
         }
     }
 }
 
 TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
 {
-    const std::vector<SystemCall> calls = CallsOfACleanRun();
+    const std::vector<Call> calls = CallsOfACleanRun();
     const struct {
         const char* name;
         InjectedFault fault;
@@ -180,10 +242,11 @@ TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
     int runs = 0;
     for (const auto& transient : transients) {
         for (std::size_t n = 1; n <= calls.size(); ++n) {
-            const SystemCall call = calls[n - 1];
-            // fstat and fcntl are never interrupted, and only reads and
-            // writes can come short.
-            if (transient.fault.error == EINTR && (call == SystemCall::Stat || call == SystemCall::Control))
+            const SystemCall call = calls[n - 1].kind;
+            // stat, fcntl and unlink are never interrupted, and only reads
+            // and writes can come short.
+            if (transient.fault.error == EINTR &&
+                (call == SystemCall::Stat || call == SystemCall::Control || call == SystemCall::Delete))
                 continue;
             WriteFile("Anim.idx", FixtureIndex());
             ++runs;
@@ -198,16 +261,21 @@ TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
     std::cout << runs << " runs with one call interrupted or cut short\n";
 }
 
-TEST_F(CopyBlockFaultTest, AFinishedCopyReachesStableStorageBeforeItIsClosed)
+TEST_F(CopyBlockFaultTest, TheJournalIsOnStableStorageBeforeTheFileChangesAndTheCopyBeforeItIsClosed)
 {
-    const std::vector<SystemCall> calls = CallsOfACleanRun();
-    const auto lastWrite = std::find(calls.rbegin(), calls.rend(), SystemCall::Write).base() - calls.begin();
-    const auto sync = std::find(calls.begin(), calls.end(), SystemCall::Sync) - calls.begin();
-    const auto close = std::find(calls.begin(), calls.end(), SystemCall::Close) - calls.begin();
-    ASSERT_GT(lastWrite, 0) << "no write";
-    EXPECT_GE(sync, lastWrite) << "no flush after the last write";
-    EXPECT_LT(sync, close) << "no flush before the close";
-    EXPECT_LT(close, static_cast<std::ptrdiff_t>(calls.size())) << "not closed";
+    const std::vector<Call> calls = CallsOfACleanRun();
+    const auto firstWrite = First(calls, IndexWrite);
+    ASSERT_LE(firstWrite, static_cast<std::ptrdiff_t>(calls.size())) << "no write";
+    const std::vector<Call> beforeTheFile(calls.begin(), calls.begin() + firstWrite);
+    EXPECT_GT(First(beforeTheFile, JournalSync), After(beforeTheFile, JournalWrite)) << "the journal is not flushed";
+    EXPECT_GT(First(beforeTheFile, FolderSync), First(beforeTheFile, {SystemCall::Create, "Anim.idx-journal"}))
+        << "the journal's name is not flushed";
+    EXPECT_LT(First(beforeTheFile, FolderSync), firstWrite) << "the journal's name is not flushed";
+    const auto sync = First(calls, IndexSync);
+    const auto remove = First(calls, {SystemCall::Delete, "Anim.idx-journal"});
+    EXPECT_GT(sync, After(calls, IndexWrite)) << "no flush after the last write";
+    EXPECT_GT(remove, sync) << "the journal is removed before the copy is flushed";
+    EXPECT_LT(remove, First(calls, IndexClose)) << "the journal is removed after the file is let go";
 }
 
 TEST_F(CopyBlockFaultTest, AReadAheadThatFailsOnceFallsBackToTheBytesAskedFor)
@@ -229,9 +297,9 @@ TEST_F(CopyBlockFaultTest, AReadAheadThatFailsOnceFallsBackToTheBytesAskedFor)
 
 TEST_F(CopyBlockFaultTest, AWriteOrFlushThatFailsOnceIsPutBackAndFlushed)
 {
-    const std::vector<SystemCall> calls = CallsOfACleanRun();
-    const auto write = std::find(calls.begin(), calls.end(), SystemCall::Write) - calls.begin() + 1;
-    const auto sync = std::find(calls.begin(), calls.end(), SystemCall::Sync) - calls.begin() + 1;
+    const std::vector<Call> calls = CallsOfACleanRun();
+    const auto write = First(calls, IndexWrite);
+    const auto sync = First(calls, IndexSync);
     const struct {
         const char* name;
         int n;
@@ -248,9 +316,9 @@ TEST_F(CopyBlockFaultTest, AWriteOrFlushThatFailsOnceIsPutBackAndFlushed)
         EXPECT_EQ(result.error, "Stream write error") << failure.name;
         EXPECT_TRUE(result.messages.empty()) << failure.name;
         EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex()) << failure.name;
-        const auto lastWrite = std::find(result.calls.rbegin(), result.calls.rend(), SystemCall::Write);
-        EXPECT_NE(std::find(result.calls.rbegin(), lastWrite, SystemCall::Sync), lastWrite)
+        EXPECT_GT(After(result.calls, IndexSync), After(result.calls, IndexWrite))
             << failure.name << ": the bytes put back are not flushed";
+        EXPECT_FALSE(fs::exists("Anim.idx-journal")) << failure.name;
         ExpectReleasedAndWhole(failure.name);
     }
 }

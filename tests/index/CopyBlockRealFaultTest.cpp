@@ -26,7 +26,7 @@ Bytes FixtureIndex()
     return file;
 }
 
-TEST(CopyBlockRealFaultTest, OnAFullFileSystemTheCopyNeedsNoRoom)
+TEST(CopyBlockRealFaultTest, OnAFullFileSystemTheJournalHasNoRoomAndNothingChanges)
 {
     WorkingFolder folder;
     fs::create_directory("small");
@@ -48,6 +48,19 @@ TEST(CopyBlockRealFaultTest, OnAFullFileSystemTheCopyNeedsNoRoom)
     ASSERT_EQ(fs::space(".").available, 0u);
 
     MessageRecorder recorder;
+    std::string error;
+    try {
+        CopyBlock("201", "203");
+    } catch (const Exception& raised) {
+        error = raised.Message();
+    }
+    EXPECT_EQ(error, "Stream write error");
+    EXPECT_TRUE(recorder.texts.empty());
+    EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
+    EXPECT_FALSE(fs::exists("Anim.idx-journal")) << "the journal that found no room is left behind";
+
+    // With room again, the same copy goes through.
+    fs::remove("filler");
     CopyBlock("201", "203");
     EXPECT_EQ(recorder.texts, std::vector<std::string>{"Усё!"});
     EXPECT_EQ(ReadFile("Anim.idx"), WithBlockCopied(FixtureIndex(), 201, 203));

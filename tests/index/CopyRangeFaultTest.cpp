@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,20 +39,24 @@ struct Result {
     std::vector<std::string> messages;
     std::string error;
     int writes = 0;  // write calls made
-    std::vector<SystemCall> calls;  // every call the run made, in order
+    int syncs = 0;   // flushes made
+    std::vector<SystemCall> calls;  // every call the run made on Anim.idx, in order
 };
 
-// One range copy in which every write moves one block at the most, so the
-// range is written in three calls, and the `failing`-th write call, or the
-// flush when `failing` is 0, fails once with `error`.
+// One range copy in which every write to Anim.idx moves one block at the
+// most, so the range is written in three calls, and the `failing`-th write
+// call, or the flush when `failing` is 0, fails once with `error`. The
+// journal's calls go through untouched.
 Result RunWithFailure(int failing, int error)
 {
     MessageRecorder recorder;
     Result result;
     {
-        FaultHookScope hook([&](SystemCall call) {
+        FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
+            if (details.file != "Anim.idx")
+                return InjectedFault{};
             result.calls.push_back(call);
-            if (call == SystemCall::Sync && failing == 0)
+            if (call == SystemCall::Sync && failing == 0 && ++result.syncs == 1)
                 return InjectedFault{error, 0};
             if (call != SystemCall::Write)
                 return InjectedFault{};
@@ -97,11 +102,44 @@ TEST_F(CopyRangeFaultTest, AFailingWriteOrFlushLeavesEveryNewBlockAsItWas)
             EXPECT_TRUE(result.messages.empty()) << context;
             EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex()) << context << ": not all or nothing";
             EXPECT_NO_THROW(TFileStream("Anim.idx")) << context << ": the file is still held";
+            EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << context;
             const auto lastWrite = std::find(result.calls.rbegin(), result.calls.rend(), SystemCall::Write);
             EXPECT_NE(std::find(result.calls.rbegin(), lastWrite, SystemCall::Sync), lastWrite)
                 << context << ": the bytes put back are not flushed";
         }
     }
+}
+
+TEST_F(CopyRangeFaultTest, APutBackThatFailsTooLeavesTheJournalAndTheNextOpenUndoesTheCopy)
+{
+    // The first block reaches the file, then the disk fails for good: the
+    // range is part copied, and putting it back fails as well.
+    MessageRecorder recorder;
+    std::string error;
+    {
+        int writes = 0;
+        FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
+            if (details.file != "Anim.idx" || call != SystemCall::Write)
+                return InjectedFault{};
+            return ++writes == 1 ? InjectedFault{0, static_cast<std::size_t>(BlockSize)} : InjectedFault{EIO, 0};
+        });
+        try {
+            CopyRange("201", "208", 3);
+        } catch (const Exception& raised) {
+            error = raised.Message();
+        }
+    }
+    EXPECT_EQ(error, "Stream write error; the interrupted copy will be undone the next time Anim.idx is opened");
+    EXPECT_TRUE(recorder.texts.empty());
+    EXPECT_EQ(ReadFile("Anim.idx"), WithBlockCopied(FixtureIndex(), 201, 208)) << "the fault did not part copy";
+    EXPECT_TRUE(std::filesystem::exists("Anim.idx-journal"));
+
+    // Any command that opens the file next undoes the copy first.
+    CopyRange("201", "208", 3);
+    EXPECT_EQ(recorder.texts, (std::vector<std::string>{
+                                  "Прерванное копирование в блоки 208–210 отменено: блоки возвращены как были.", "Усё!"}));
+    EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
+    EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
 }
 
 TEST_F(CopyRangeFaultTest, AFailingCloseAfterTheFlushLeavesTheCopyMade)

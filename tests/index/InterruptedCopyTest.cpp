@@ -81,7 +81,7 @@ void PrintTo(const Interruption& row, std::ostream* out)
     setrlimit(RLIMIT_CORE, &noCore);
     bool toldRead = false, toldWrite = false, toldClose = false;
     int writes = 0;
-    sysfile::SetFaultHook([&](SystemCall call) {
+    sysfile::SetFaultHook([&](SystemCall call, const sysfile::CallDetails& details) {
         const auto tellOnce = [&](bool& told, char stage) {
             if (!told && write(tell, &stage, 1) == 1)
                 told = true;
@@ -92,12 +92,15 @@ void PrintTo(const Interruption& row, std::ostream* out)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return InjectedFault{};
         case SystemCall::Write:
-            if (++writes == 5)
+            // The journal's writes come first and are not held: the signal
+            // goes out once the file itself is being written.
+            if (details.file == "Anim.idx" && ++writes == 5)
                 tellOnce(toldWrite, 'w');
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return InjectedFault{0, 100};
         case SystemCall::Close:
-            tellOnce(toldClose, 'c');
+            if (details.file == "Anim.idx")
+                tellOnce(toldClose, 'c');
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             return InjectedFault{};
         default:

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/FaultInjection.h"
@@ -114,6 +115,14 @@ private:
 class FaultHookScope {
 public:
     explicit FaultHookScope(sysfile::FaultHook hook) : previous_(sysfile::SetFaultHook(std::move(hook))) {}
+    /// A hook that needs only the kind of each call.
+    template <class Hook>
+        requires std::is_invocable_r_v<sysfile::InjectedFault, Hook, sysfile::SystemCall>
+    explicit FaultHookScope(Hook hook)
+        : FaultHookScope(sysfile::FaultHook(
+              [hook = std::move(hook)](sysfile::SystemCall call, const sysfile::CallDetails&) mutable { return hook(call); }))
+    {
+    }
     ~FaultHookScope() { sysfile::SetFaultHook(previous_); }
     FaultHookScope(const FaultHookScope&) = delete;
     FaultHookScope& operator=(const FaultHookScope&) = delete;

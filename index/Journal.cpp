@@ -1,0 +1,272 @@
+#include "index/Journal.h"
+
+#include "index/BlockLayout.h"
+#include "index/Messages.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/InterruptHold.h"
+#include "platform/ShowMessage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr std::array<unsigned char, 8> HeadMark = {'B', 'R', 'V', 'K', 'J', 'R', 'N', '1'};
+constexpr std::array<unsigned char, 8> EndMark = {'B', 'R', 'V', 'K', 'E', 'N', 'D', '1'};
+
+// The mark, the index file's size, the range's offset and length, the block
+// size: 8 bytes each.
+constexpr std::size_t HeaderSize = 40;
+// A record: how many times the block repeats (4 bytes), then the block.
+constexpr std::size_t RecordSize = 4 + BlockSize;
+// The end mark and the checksum.
+constexpr std::size_t TrailerSize = 16;
+// Records gather in memory up to about this much before they are written.
+constexpr std::size_t OutLimit = 1 << 20;
+
+void PutInteger(unsigned char* at, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<unsigned char>(value >> 8 * i);
+}
+
+std::uint64_t GetInteger(const unsigned char* at, int bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+struct Header {
+    std::int64_t fileSize = 0;
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+};
+
+std::array<unsigned char, HeaderSize> EncodeHeader(const Header& header)
+{
+    std::array<unsigned char, HeaderSize> bytes{};
+    std::copy(HeadMark.begin(), HeadMark.end(), bytes.begin());
+    PutInteger(&bytes[8], static_cast<std::uint64_t>(header.fileSize), 8);
+    PutInteger(&bytes[16], static_cast<std::uint64_t>(header.offset), 8);
+    PutInteger(&bytes[24], static_cast<std::uint64_t>(header.length), 8);
+    PutInteger(&bytes[32], BlockSize, 8);
+    return bytes;
+}
+
+// The header of a journal that is whole: its marks, its checksum and its
+// records all as they were written. Nothing when it is not.
+std::optional<Header> ReadWholeJournal(TFileStream& journal)
+{
+    const std::int64_t size = journal.Size();
+    const std::int64_t records = size - static_cast<std::int64_t>(HeaderSize + TrailerSize);
+    if (records < static_cast<std::int64_t>(RecordSize) || records % static_cast<std::int64_t>(RecordSize) != 0)
+        return std::nullopt;
+    std::array<unsigned char, HeaderSize> head{};
+    journal.Seek(0);
+    journal.ReadBuffer(head.data(), head.size());
+    const Header header{static_cast<std::int64_t>(GetInteger(&head[8], 8)),
+                        static_cast<std::int64_t>(GetInteger(&head[16], 8)),
+                        static_cast<std::int64_t>(GetInteger(&head[24], 8))};
+    if (!std::equal(HeadMark.begin(), HeadMark.end(), head.begin()) || GetInteger(&head[32], 8) != BlockSize ||
+        header.offset < 0 || header.offset % BlockSize != 0 || header.length <= 0 ||
+        header.length % BlockSize != 0 || header.offset + header.length > header.fileSize)
+        return std::nullopt;
+    Checksum checksum;
+    checksum.Add(head.data(), head.size());
+    std::int64_t blocks = 0;
+    std::array<unsigned char, RecordSize> record{};
+    for (std::int64_t at = 0; at < records; at += static_cast<std::int64_t>(RecordSize)) {
+        journal.ReadBuffer(record.data(), record.size());
+        checksum.Add(record.data(), record.size());
+        const auto repeats = static_cast<std::int64_t>(GetInteger(record.data(), 4));
+        if (repeats == 0)
+            return std::nullopt;
+        blocks += repeats;
+    }
+    std::array<unsigned char, TrailerSize> trailer{};
+    journal.ReadBuffer(trailer.data(), trailer.size());
+    if (!std::equal(EndMark.begin(), EndMark.end(), trailer.begin()) || GetInteger(&trailer[8], 8) != checksum.Value() ||
+        blocks * BlockSize != header.length)
+        return std::nullopt;
+    return header;
+}
+
+// Writes the old bytes that the whole journal `journal` holds back over the
+// range of `file`, and flushes them.
+void PlayBack(TFileStream& file, TFileStream& journal, const Header& header)
+{
+    std::vector<unsigned char> chunk;
+    std::array<unsigned char, RecordSize> record{};
+    std::int64_t at = header.offset;
+    journal.Seek(HeaderSize);
+    while (at < header.offset + header.length) {
+        journal.ReadBuffer(record.data(), record.size());
+        auto repeats = static_cast<std::int64_t>(GetInteger(record.data(), 4));
+        // A long run is written a chunk of copies at a time.
+        const std::int64_t copies = std::min(repeats, ChunkBlocks);
+        chunk.resize(static_cast<std::size_t>(copies * BlockSize));
+        for (std::int64_t i = 0; i < copies; ++i)
+            std::memcpy(chunk.data() + i * BlockSize, record.data() + 4, BlockSize);
+        while (repeats > 0) {
+            const std::int64_t now = std::min(copies, repeats);
+            file.Seek(at);
+            file.WriteBuffer(chunk.data(), static_cast<std::size_t>(now * BlockSize));
+            at += now * BlockSize;
+            repeats -= now;
+        }
+    }
+    file.Flush();
+}
+
+// Opens the journal and plays it back when it is whole; nothing when it is
+// not. Returns the header of what was played back.
+std::optional<Header> PlayBackIfWhole(TFileStream& file)
+{
+    TFileStream journal(JournalFileName, TFileMode::OpenRead);
+    const std::optional<Header> header = ReadWholeJournal(journal);
+    if (!header)
+        return std::nullopt;
+    if (header->fileSize != file.Size())
+        throw EJournalError("Cannot undo the interrupted copy that " + std::string(JournalFileName) +
+                            " records: it was made for a file of " + std::to_string(header->fileSize) +
+                            " bytes, and Anim.idx has " + std::to_string(file.Size()));
+    PlayBack(file, journal, *header);
+    return header;
+}
+
+// Removes the journal for good. A failed flush of the folder only risks
+// the journal coming back after a power cut, and it then writes back the
+// bytes the file holds already (or undoes a copy whole): the removal
+// stands.
+void RemoveJournal()
+{
+    RemoveFile(JournalFileName);
+    try {
+        FlushFolderOf(JournalFileName);
+    } catch (const EWriteError&) {
+    }
+}
+
+} // namespace
+
+JournalWriter::JournalWriter(TFileStream& file, std::int64_t offset, std::int64_t length)
+    : file_(file)
+{
+    const auto header = EncodeHeader({file.Size(), offset, length});
+    journal_ = std::make_unique<TFileStream>(JournalFileName, TFileMode::Create);
+    out_.assign(header.begin(), header.end());
+    run_.resize(BlockSize);
+}
+
+JournalWriter::~JournalWriter()
+{
+    if (committed_ || done_)
+        return;
+    // Never committed: the file was not touched, and the journal is not
+    // whole. Removing it is tidiness; should that fail, the next open finds
+    // it not whole and removes it then.
+    journal_.reset();
+    try {
+        RemoveFile(JournalFileName);
+    } catch (const Exception&) {
+    }
+}
+
+void JournalWriter::EmitRun()
+{
+    if (runLength_ == 0)
+        return;
+    const std::size_t at = out_.size();
+    out_.resize(at + RecordSize);
+    PutInteger(&out_[at], runLength_, 4);
+    std::memcpy(&out_[at + 4], run_.data(), BlockSize);
+    runLength_ = 0;
+    if (out_.size() >= OutLimit)
+        WriteOut();
+}
+
+void JournalWriter::WriteOut()
+{
+    checksum_.Add(out_.data(), out_.size());
+    journal_->WriteBuffer(out_.data(), out_.size());
+    out_.clear();
+}
+
+void JournalWriter::Append(const unsigned char* blocks, std::int64_t count)
+{
+    for (std::int64_t i = 0; i < count; ++i) {
+        const unsigned char* block = blocks + i * BlockSize;
+        if (runLength_ > 0 && std::memcmp(block, run_.data(), BlockSize) == 0) {
+            ++runLength_;
+            continue;
+        }
+        EmitRun();
+        std::memcpy(run_.data(), block, BlockSize);
+        runLength_ = 1;
+    }
+}
+
+void JournalWriter::Commit()
+{
+    EmitRun();
+    WriteOut();
+    std::array<unsigned char, TrailerSize> trailer{};
+    std::copy(EndMark.begin(), EndMark.end(), trailer.begin());
+    PutInteger(&trailer[8], checksum_.Value(), 8);
+    journal_->WriteBuffer(trailer.data(), trailer.size());
+    journal_->Flush();
+    journal_.reset();
+    FlushFolderOf(JournalFileName);
+    committed_ = true;
+}
+
+void JournalWriter::Finish()
+{
+    try {
+        RemoveFile(JournalFileName);
+    } catch (const EFDeleteError&) {
+        // A journal left behind would undo the copy at the next open: the
+        // copy is undone now instead, so that the file says what the error
+        // says.
+        PutBack();
+        throw EWriteError("Stream write error");
+    }
+    try {
+        FlushFolderOf(JournalFileName);
+    } catch (const EWriteError&) {
+    }
+    done_ = true;
+}
+
+void JournalWriter::PutBack()
+{
+    try {
+        // The journal was whole when committed; read back otherwise, the
+        // disk is failing, and nothing better than the error can be done.
+        if (PlayBackIfWhole(file_))
+            RemoveJournal();
+        else
+            throw EWriteError(UndoPendingText);
+    } catch (const Exception&) {
+        throw EWriteError(UndoPendingText);
+    }
+    done_ = true;
+}
+
+void RecoverInterruptedCopy(TFileStream& file)
+{
+    if (!FileExists(JournalFileName))
+        return;
+    // Like a copy, a recovery is not cut short by a Ctrl-C.
+    const InterruptHold hold;
+    const std::optional<Header> undone = PlayBackIfWhole(file);
+    RemoveJournal();
+    if (undone)
+        ShowNotice(CopyUndoneText(BlockNumberAt(undone->offset), BlockNumberAt(undone->offset + undone->length) - 1));
+}

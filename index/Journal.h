@@ -1,0 +1,80 @@
+#pragma once
+
+#include "index/Checksum.h"
+#include "platform/FileStream.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A copy is all or nothing even when the process or the machine stops in
+// the middle of it. Before the first byte of the new range changes, the
+// range's old bytes go to a journal beside "Anim.idx" and are pushed to
+// stable storage, the journal's name too; the journal is removed only once
+// the new bytes are flushed. Whoever opens "Anim.idx" next and finds a whole
+// journal writes the old bytes back. A journal that is not whole was cut off
+// before the file was touched, and is only removed.
+//
+// The journal: a header (a mark, the index file's size, the range's byte
+// offset and length), then the old blocks, each with how many times it
+// repeats (a run of identical blocks, such as empty ones, is kept once),
+// then an end mark and a checksum of everything before it.
+
+inline constexpr const char* JournalFileName = "Anim.idx-journal";
+
+/// The error of a failed copy that could not be put back at once: the
+/// journal stays, and the next open of the file undoes the copy.
+inline constexpr const char* UndoPendingText =
+    "Stream write error; the interrupted copy will be undone the next time Anim.idx is opened";
+
+/// The journal of one copy onto the `length` bytes from `offset` on of the
+/// held index file `file`.
+class JournalWriter {
+public:
+    /// @throws EFCreateError "Cannot create file Anim.idx-journal"
+    JournalWriter(TFileStream& file, std::int64_t offset, std::int64_t length);
+    /// A journal never committed, or committed and not finished or put back
+    /// for a reason that left it whole, is handled here: the first is
+    /// removed, the second stays for the next open.
+    ~JournalWriter();
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    /// Adds the old bytes of the next `count` blocks of the range.
+    /// @throws EWriteError
+    void Append(const unsigned char* blocks, std::int64_t count);
+
+    /// Ends the journal and pushes it, and its name, to stable storage:
+    /// from then on the range may change. @throws EWriteError
+    void Commit();
+
+    /// Once the new bytes are flushed: removes the journal, and the copy is
+    /// made. @throws EWriteError UndoPendingText when it cannot be removed
+    /// (the old bytes are then written back at once)
+    void Finish();
+
+    /// After a write or flush of the range failed: writes the old bytes back
+    /// from the journal (never trusting a second flush of pages whose flush
+    /// failed) and flushes them, then removes the journal.
+    /// @throws EWriteError UndoPendingText when that fails too
+    void PutBack();
+
+private:
+    void EmitRun();
+    void WriteOut();
+
+    TFileStream& file_;
+    std::unique_ptr<TFileStream> journal_;
+    std::vector<unsigned char> run_;  // the block of the run being counted
+    std::uint32_t runLength_ = 0;
+    std::vector<unsigned char> out_;  // records not yet written
+    Checksum checksum_;
+    bool committed_ = false;
+    bool done_ = false;
+};
+
+/// Looks for a journal beside the held index file `file` and, when it is
+/// whole, writes its old bytes back, flushes them, removes it and tells the
+/// user with ShowNotice. A journal that is not whole is removed.
+/// @throws EFOpenError, EReadError, EWriteError, EFDeleteError, EJournalError
+void RecoverInterruptedCopy(TFileStream& file);

@@ -1,0 +1,20 @@
+#include "index/JournaledWrite.h"
+
+#include "platform/Exception.h"
+#include "platform/InterruptHold.h"
+
+void WriteUnderJournal(TFileStream& file, JournalWriter& journal, const std::function<void()>& write)
+{
+    const InterruptHold hold;
+    try {
+        write();
+        file.Flush();
+    } catch (const Exception&) {
+        // After a failed flush the system may have dropped the pages and
+        // report the next flush clean: the old bytes are written anew from
+        // the journal, not flushed again.
+        journal.PutBack();
+        throw;
+    }
+    journal.Finish();
+}
