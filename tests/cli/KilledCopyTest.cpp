@@ -1,0 +1,93 @@
+// The real program killed with SIGKILL, which nothing can hold, at a chosen
+// system call of a range copy (strace's fault injection), then another
+// command run on the file: it finds the file either as it was or with the
+// whole copy, never a part of it.
+
+#include "index/BlockLayout.h"
+#include "tests/support/IndexFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// 5000 blocks in use (every first field 0), then 5000 empty ones: the copy
+// of the first onto the second is written in five chunks.
+constexpr std::int64_t Blocks = 5000;
+
+constexpr const char* Strace = "/usr/bin/strace";
+
+Bytes Before()
+{
+    Bytes file(static_cast<std::size_t>(2 * Blocks * BlockSize), 0xFF);
+    std::fill(file.begin(), file.begin() + Blocks * BlockSize, 0);
+    return file;
+}
+
+Bytes After()
+{
+    return Bytes(static_cast<std::size_t>(2 * Blocks * BlockSize), 0);
+}
+
+struct Kill {
+    const char* name;
+    const char* call;  // killed at this system call ...
+    int when;          // ... the how-manieth of its kind
+    std::vector<std::string> next;  // the command run afterwards
+    bool copied;       // whether the file is to hold the copy
+    bool told;         // whether that command tells of a copy undone
+};
+
+void PrintTo(const Kill& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class KilledCopyTest : public ::testing::TestWithParam<Kill> {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_P(KilledCopyTest, TheNextCommandFindsTheFileAsItWasOrWithTheWholeCopy)
+{
+    const Kill& row = GetParam();
+    if (!std::filesystem::exists(Strace) || RunProcess(Strace, {"-o", "/dev/null", "/bin/true"}).status != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    WriteFile("Anim.idx", Before());
+    const ProcessResult killed = RunProcess(
+        Strace, {"-f", "-o", "/dev/null", "-e", "trace=pwrite64,fsync,unlink", "-e",
+                   std::string("inject=") + row.call + ":signal=KILL:when=" + std::to_string(row.when), BRENNVIK_CLI,
+                   "copy", "200", std::to_string(200 + Blocks), "--count", std::to_string(Blocks)});
+    ASSERT_NE(killed.status, 0) << "not killed: " << killed.out;
+    ASSERT_EQ(killed.out, "") << "the copy was reported";
+    if (std::string(row.call) == "pwrite64" && row.when == 5) {
+        // Two of the five chunks were written: a torn range, had there
+        // been no journal.
+        const Bytes torn = ReadFile("Anim.idx");
+        ASSERT_EQ(torn[static_cast<std::size_t>(Blocks * BlockSize)], 0);
+        ASSERT_EQ(torn.back(), 0xFF);
+    }
+
+    const ProcessResult next = RunProcess(BRENNVIK_CLI, row.next);
+    EXPECT_EQ(next.status, row.copied && row.next[0] == "copy" ? 1 : 0) << next.err;
+    EXPECT_EQ(next.err, row.told ? "brennvik-cli: Прерванное копирование в блоки 5200–10199 отменено: блоки возвращены как были.\n"
+                                 : "");
+    EXPECT_TRUE(ReadFile("Anim.idx") == (row.copied ? After() : Before())) << "a part of the copy is in the file";
+    EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kills, KilledCopyTest,
+    ::testing::Values(
+        Kill{"WhileTheJournalIsWritten", "pwrite64", 1, {"status", "200"}, false, false},
+        Kill{"WhileTheRangeIsWritten", "pwrite64", 5, {"map", "--to", "201", "--ascii"}, false, true},
+        Kill{"BeforeTheRangeIsFlushed", "fsync", 3, {"free", "--count", "1"}, false, true},
+        Kill{"BeforeTheJournalIsRemoved", "unlink", 1, {"status", "5200"}, false, true},
+        Kill{"OnceTheJournalIsRemoved", "fsync", 4, {"copy", "200", "5200"}, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

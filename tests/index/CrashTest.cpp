@@ -1,0 +1,298 @@
+// The machine stops in the middle of a copy: at the N-th write, flush,
+// creation, removal or folder flush, every later call fails and the disk is
+// left as a disk may be left by a power cut. Each file keeps what it held at
+// its last flush, and its writes since are all kept, all dropped, or torn at
+// 512-byte sectors (a grown file then has zeros where its new bytes did not
+// arrive); a file made or removed since its folder's last flush may or may
+// not be there. Then the next open recovers, and the file must hold either
+// its bytes before the copy or the whole copy.
+
+#include "index/BlockLayout.h"
+#include "index/BlockStatus.h"
+#include "index/CopyBlock.h"
+#include "index/CopyRange.h"
+#include "platform/Exception.h"
+#include "platform/FaultInjection.h"
+#include "tests/support/IndexFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using sysfile::CallDetails;
+using sysfile::InjectedFault;
+using sysfile::SystemCall;
+
+namespace {
+
+constexpr std::int64_t Sector = 512;
+
+// One file as the disk and as the running program see it.
+struct FileModel {
+    bool exists = false;         // as the program sees it
+    bool entryDurable = true;    // its being there, or not, survives a stop
+    Bytes current;               // as the program sees it
+    Bytes durable;               // as of its last flush
+    std::vector<std::int64_t> pendingSectors;  // sectors written since
+};
+
+// What each file's writes since its last flush become.
+enum class Writes { Kept, Dropped, Torn };
+
+// Records what the copy does to the disk until the `stopAt`-th write,
+// flush, creation, removal or folder flush, and fails every call from
+// there on. Writes move `writeLimit` bytes at the most (0: no limit), so
+// that a large write is many points.
+class Disk {
+public:
+    explicit Disk(int stopAt, std::size_t writeLimit = 0) : stopAt_(stopAt), writeLimit_(writeLimit)
+    {
+        for (const char* name : {"Anim.idx", "Anim.idx-journal"}) {
+            FileModel& file = files_[name];
+            file.exists = std::filesystem::exists(name);
+            if (file.exists)
+                file.current = file.durable = ReadFile(name);
+        }
+    }
+
+    InjectedFault Call(SystemCall call, const CallDetails& details)
+    {
+        if (stopped_)
+            return {EIO, 0};
+        const bool point = call == SystemCall::Write || call == SystemCall::Sync || call == SystemCall::Create ||
+                           call == SystemCall::Delete || call == SystemCall::FolderSync;
+        if (point && ++points_ == stopAt_) {
+            stopped_ = true;
+            // A write the machine stopped in may have reached the disk in
+            // part: it counts as written and not flushed.
+            if (call == SystemCall::Write)
+                Write(details);
+            return {EIO, 0};
+        }
+        switch (call) {
+        case SystemCall::Write:
+            Write(details);
+            return {0, writeLimit_};
+        case SystemCall::Sync:
+            Flush(files_[details.file]);
+            break;
+        case SystemCall::Create:
+            files_[details.file] = {true, false, {}, {}, {}};
+            break;
+        case SystemCall::Delete:
+            files_[details.file].exists = false;
+            files_[details.file].entryDurable = false;
+            break;
+        case SystemCall::FolderSync:
+            for (auto& [name, file] : files_)
+                file.entryDurable = true;
+            break;
+        default:
+            break;
+        }
+        return {};
+    }
+
+    bool Stopped() const { return stopped_; }
+    // The points passed so far.
+    int Points() const { return points_; }
+
+    // Lays the disk out as the stop left it, with the choices given.
+    void LeaveAfterStop(Writes index, Writes journal, bool journalEntryFlips, std::mt19937& random) const
+    {
+        for (const auto& [name, file] : files_) {
+            const bool there = file.entryDurable || !journalEntryFlips ? file.exists : !file.exists;
+            if (!there) {
+                std::filesystem::remove(name);
+                continue;
+            }
+            WriteFile(name, Contents(file, name == "Anim.idx" ? index : journal, random));
+        }
+    }
+
+private:
+    void Write(const CallDetails& details)
+    {
+        FileModel& file = files_[details.file];
+        const std::size_t count = writeLimit_ ? std::min(details.count, writeLimit_) : details.count;
+        const auto end = static_cast<std::size_t>(details.offset) + count;
+        if (file.current.size() < end)
+            file.current.resize(end);
+        std::memcpy(file.current.data() + details.offset, details.bytes, count);
+        for (std::int64_t sector = details.offset / Sector; sector * Sector < static_cast<std::int64_t>(end); ++sector)
+            file.pendingSectors.push_back(sector);
+    }
+
+    static void Flush(FileModel& file)
+    {
+        file.durable = file.current;
+        file.pendingSectors.clear();
+    }
+
+    static Bytes Contents(const FileModel& file, Writes writes, std::mt19937& random)
+    {
+        if (writes == Writes::Kept || file.pendingSectors.empty())
+            return file.current;
+        if (writes == Writes::Dropped)
+            return file.durable;
+        Bytes torn = file.current;
+        for (const std::int64_t sector : file.pendingSectors) {
+            if (random() % 2)
+                continue;
+            for (std::int64_t i = sector * Sector; i < (sector + 1) * Sector && i < static_cast<std::int64_t>(torn.size()); ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                torn[at] = at < file.durable.size() ? file.durable[at] : 0;
+            }
+        }
+        return torn;
+    }
+
+    std::map<std::string, FileModel> files_;
+    int stopAt_;
+    std::size_t writeLimit_;
+    int points_ = 0;
+    bool stopped_ = false;
+};
+
+struct Copy {
+    const char* name;
+    Bytes before;
+    Bytes after;
+    std::function<void()> run;
+    std::size_t writeLimit = 0;
+};
+
+// Blocks 200 to 211, 201 in use; a single copy onto 210.
+Copy SingleCopy()
+{
+    Bytes before = EmptyIndex(12);
+    SetFirstField(before, 201, 0, 9);
+    return {"single copy", before, WithBlockCopied(before, 201, 210), [] { CopyBlock("201", "210"); }};
+}
+
+// Blocks 200 to 219, 201 to 204 in use; onto 212 to 215.
+Copy SmallRange()
+{
+    Bytes before = EmptyIndex(20);
+    Bytes after = before;
+    for (std::int32_t number = 201; number <= 204; ++number)
+        SetFirstField(before, number, number % 175, number);
+    after = before;
+    for (std::int32_t number = 201; number <= 204; ++number)
+        after = WithBlockCopied(after, number, number + 11);
+    return {"range of 4", before, after, [] { CopyRange("201", "212", 4); }};
+}
+
+// 1200 blocks in use onto 1200 empty ones, half of them alike: the range
+// spans chunks, and its journal holds both single blocks and runs.
+Copy LargeRange()
+{
+    Bytes before = EmptyIndex(2400);
+    for (std::int32_t number = 200; number < 1400; ++number)
+        SetFirstField(before, number, number % 175, number);
+    std::fill(before.begin() + BlockOffset(2000), before.end(), 0xFF);
+    Bytes after = before;
+    std::copy(before.begin(), before.begin() + 1200 * BlockSize, after.begin() + BlockOffset(1400));
+    return {"range of 1200", before, after, [] { CopyRange("200", "1400", 1200); }, 128 * 1024};
+}
+
+// How many points a whole run of `copy` passes.
+int PointsOfAWholeRun(const Copy& copy)
+{
+    WriteFile("Anim.idx", copy.before);
+    Disk disk(0, copy.writeLimit);
+    MessageRecorder quiet;
+    FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
+    copy.run();
+    return disk.Points();
+}
+
+// One stop: the copy runs until the `stopAt`-th point; the disk is laid out
+// with the choices given, and the next open recovers.
+void StopAndRecover(const Copy& copy, int stopAt, Writes index, Writes journal, bool journalEntryFlips,
+                    unsigned seed)
+{
+    WriteFile("Anim.idx", copy.before);
+    std::filesystem::remove("Anim.idx-journal");
+    Disk disk(stopAt, copy.writeLimit);
+    {
+        MessageRecorder quiet;
+        FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
+        try {
+            copy.run();
+        } catch (const Exception&) {
+        }
+    }
+    ASSERT_TRUE(disk.Stopped());
+    std::mt19937 random(seed);
+    disk.LeaveAfterStop(index, journal, journalEntryFlips, random);
+
+    const std::string context = std::string(copy.name) + ", stopped at point " + std::to_string(stopAt) +
+                                ", writes of the file " + std::to_string(static_cast<int>(index)) +
+                                ", of the journal " + std::to_string(static_cast<int>(journal)) +
+                                (journalEntryFlips ? ", the journal's entry not flushed" : "") + ", seed " +
+                                std::to_string(seed);
+    MessageRecorder recorder;
+    try {
+        BlockStatus({"200"});
+    } catch (const Exception& error) {
+        ADD_FAILURE() << context << ": the next open failed: " << error.Message();
+    }
+    const Bytes recovered = ReadFile("Anim.idx");
+    EXPECT_TRUE(recovered == copy.before || recovered == copy.after) << context << ": neither before nor after";
+    EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << context << ": the journal is left";
+}
+
+class CrashTest : public ::testing::Test {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_F(CrashTest, EveryStopOfASingleCopyOrASmallRangeLeavesBeforeOrAfter)
+{
+    for (const Copy& copy : {SingleCopy(), SmallRange()}) {
+        const int points = PointsOfAWholeRun(copy);
+        int stops = 0;
+        for (int stopAt = 1; stopAt <= points; ++stopAt) {
+            for (const Writes index : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
+                for (const Writes journal : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
+                    const unsigned seeds = index == Writes::Torn || journal == Writes::Torn ? 4 : 1;
+                    for (const bool flips : {false, true}) {
+                        for (unsigned seed = 0; seed < seeds; ++seed) {
+                            StopAndRecover(copy, stopAt, index, journal, flips, seed);
+                            if (HasFailure())
+                                return;
+                            ++stops;
+                        }
+                    }
+                }
+            }
+        }
+        std::cout << copy.name << ": " << points << " points, " << stops << " stops recovered\n";
+    }
+}
+
+TEST_F(CrashTest, RandomStopsOfALargeRangeLeaveBeforeOrAfter)
+{
+    const Copy copy = LargeRange();
+    const int points = PointsOfAWholeRun(copy);
+    std::mt19937 random(20261216);
+    for (int run = 0; run < 60 && !HasFailure(); ++run) {
+        const int stopAt = 1 + static_cast<int>(random() % static_cast<unsigned>(points));
+        const auto writes = [&] { return static_cast<Writes>(random() % 3); };
+        const Writes index = writes();
+        const Writes journal = writes();
+        StopAndRecover(copy, stopAt, index, journal, random() % 2 == 0, random());
+    }
+    std::cout << copy.name << ": " << points << " points, 60 stops recovered\n";
+}
+
+} // namespace
