@@ -1,0 +1,134 @@
+// What the next open does with a journal found beside "Anim.idx": a whole
+// one is played back and the user told; one that is not whole is removed;
+// one that cannot be played back stops every command, and nothing changes.
+
+#include "index/BlockLayout.h"
+#include "index/BlockStatus.h"
+#include "index/Journal.h"
+#include "platform/Exception.h"
+#include "platform/FileStream.h"
+#include "tests/support/IndexFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Blocks 200 to 211; the journal holds the old bytes of 208 to 210, two of
+// them alike, and the file has part of a copy over them.
+Bytes Untouched()
+{
+    Bytes file = EmptyIndex(12);
+    const Bytes alike = BlockBytes(file, 209);
+    std::copy(alike.begin(), alike.end(), file.begin() + BlockOffset(210));
+    return file;
+}
+
+Bytes PartCopied()
+{
+    Bytes file = Untouched();
+    SetFirstField(file, 208, 3, 7);
+    SetFirstField(file, 209, 0, 7);
+    return file;
+}
+
+// A whole journal of blocks 208 to 210 of Untouched(), left as a stopped
+// copy leaves it: committed, never finished.
+Bytes WholeJournal()
+{
+    WriteFile("Anim.idx", Untouched());
+    {
+        TFileStream file("Anim.idx");
+        JournalWriter journal(file, BlockOffset(208), 3 * BlockSize);
+        const Bytes bytes = Untouched();
+        journal.Append(bytes.data() + BlockOffset(208), 3);
+        journal.Commit();
+    }
+    return ReadFile("Anim.idx-journal");
+}
+
+struct Found {
+    const char* name;
+    std::function<void()> lay;   // lays the journal (and the file) out
+    std::string error;           // what every command then says
+    std::string notice;          // what the user is told
+    bool restored;               // whether the file is Untouched() afterwards
+    bool journalStays;
+};
+
+void PrintTo(const Found& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::string Undone = "Прерванное копирование в блоки 208–210 отменено: блоки возвращены как были.";
+
+class JournalTest : public ::testing::TestWithParam<Found> {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_P(JournalTest, TheNextOpenDealsWithIt)
+{
+    const Found& row = GetParam();
+    row.lay();
+    const Bytes file = ReadFile("Anim.idx");
+    MessageRecorder recorder;
+    std::string error;
+    try {
+        BlockStatus({"208"});
+    } catch (const Exception& raised) {
+        error = raised.Message();
+    }
+    EXPECT_EQ(error, row.error);
+    EXPECT_EQ(recorder.texts, row.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.notice});
+    EXPECT_EQ(ReadFile("Anim.idx"), row.restored ? Untouched() : file);
+    EXPECT_EQ(fs::exists("Anim.idx-journal"), row.journalStays);
+    EXPECT_NO_THROW(TFileStream("Anim.idx")) << "the file is still held";
+}
+
+// The journal's bytes changed by `change`, over a part-copied file.
+std::function<void()> Changed(std::function<void(Bytes&)> change)
+{
+    return [change] {
+        Bytes journal = WholeJournal();
+        change(journal);
+        WriteFile("Anim.idx-journal", journal);
+        WriteFile("Anim.idx", PartCopied());
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, JournalTest,
+    ::testing::Values(
+        Found{"Whole", Changed([](Bytes&) {}), "", Undone, true, false},
+        Found{"CutShort", Changed([](Bytes& j) { j.resize(j.size() - 100); }), "", "", false, false},
+        Found{"WithoutItsEnd", Changed([](Bytes& j) { j.resize(j.size() - 16); }), "", "", false, false},
+        Found{"ZerosAtItsEnd", Changed([](Bytes& j) { std::fill(j.end() - 600, j.end(), 0); }), "", "", false, false},
+        Found{"AByteChanged", Changed([](Bytes& j) { j[1000] ^= 0x20; }), "", "", false, false},
+        Found{"Empty", Changed([](Bytes& j) { j.clear(); }), "", "", false, false},
+        Found{"ForAFileOfAnotherSize",
+              [] {
+                  WholeJournal();
+                  Bytes grown = PartCopied();
+                  grown.resize(grown.size() + BlockSize, 0xFF);
+                  WriteFile("Anim.idx", grown);
+              },
+              "Cannot undo the interrupted copy that Anim.idx-journal records: it was made for a file of 25200 "
+              "bytes, and Anim.idx has 27300",
+              "", false, true},
+        Found{"AFolder",
+              [] {
+                  WriteFile("Anim.idx", PartCopied());
+                  fs::create_directory("Anim.idx-journal");
+              },
+              "Cannot open file Anim.idx-journal", "", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
