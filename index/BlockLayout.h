@@ -11,9 +11,11 @@ inline constexpr std::int64_t EntrySize = 12;
 inline constexpr std::int64_t BlockEntries = 175;
 inline constexpr std::int64_t BlockSize = EntrySize * BlockEntries;
 
-/// How many blocks the range routines read or write at once (2.1 MB): the
-/// memory they take stays the same whatever the range.
-inline constexpr std::int64_t ChunkBlocks = 1024;
+/// How many blocks the range routines read at once (134 KB): the memory they
+/// take stays the same whatever the range, and a chunk read is still in the
+/// processor's cache when it is checked (chunks of 2.1 MB made a range copy
+/// half as slow again).
+inline constexpr std::int64_t ChunkBlocks = 64;
 
 /// The first field of an empty entry (bytes FF FF FF FF).
 inline constexpr std::int32_t EmptyMark = -1;

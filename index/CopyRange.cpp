@@ -75,11 +75,7 @@ void CopyRange(const std::string& sourceText, const std::string& newText, std::i
     journal.Commit();
 
     WriteUnderJournal(*file, journal, [&] {
-        ReadInChunks(*file, source, count, chunk, [&](std::int64_t place, std::int64_t blocks) {
-            file->Seek(BlockOffset(target) + place * BlockSize);
-            file->WriteBuffer(chunk.data(), static_cast<std::size_t>(blocks * BlockSize));
-            return true;
-        });
+        file->CopyWithin(BlockOffset(source), BlockOffset(target), static_cast<std::size_t>(count * BlockSize), chunk);
     });
     // Flushed: as for a single copy, a failure to close cannot undo it.
     file.reset();

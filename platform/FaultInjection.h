@@ -16,6 +16,7 @@ namespace sysfile {
 
 enum class SystemCall {
     Open, ReadDirectory, Stat, Control, Lock, Read, Write, Sync, Close,
+    Copy,        // bytes copied from one place of a file to another
     Create,      // a new file made
     Delete,      // a file's name removed
     FolderSync,  // a folder's entries pushed to stable storage
@@ -28,13 +29,15 @@ struct InjectedFault {
 
 /// What a call is about. `file` is the name the file was opened or created
 /// by (the folder's name for FolderSync), empty where the layer does not
-/// know it; `offset`, `bytes` and `count` describe a Read or a Write (a
-/// Write's bytes before any limit the hook sets).
+/// know it; `offset`, `bytes` and `count` describe a Read, a Write or a Copy
+/// (a Write's bytes, a Copy's target and its `source`, before any limit the
+/// hook sets).
 struct CallDetails {
     std::string file;
     std::int64_t offset = 0;
     const void* bytes = nullptr;
     std::size_t count = 0;
+    std::int64_t source = 0;
 };
 
 using FaultHook = std::function<InjectedFault(SystemCall call, const CallDetails& details)>;

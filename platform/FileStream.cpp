@@ -108,6 +108,27 @@ void TFileStream::WriteBuffer(const void* buffer, std::size_t count)
     position_ += static_cast<std::int64_t>(count);
 }
 
+void TFileStream::CopyWithin(std::int64_t source, std::int64_t target, std::size_t count,
+                             std::vector<unsigned char>& scratch)
+{
+    readAhead_.clear();
+    std::size_t done = 0;
+    const std::error_code error = sysfile::CopyWithin(handle_, source, target, count, done);
+    if (error == std::errc::not_supported) {
+        for (std::size_t at = 0; at < count; at += scratch.size()) {
+            const std::size_t piece = std::min(scratch.size(), count - at);
+            Seek(source + static_cast<std::int64_t>(at));
+            ReadBuffer(scratch.data(), piece);
+            Seek(target + static_cast<std::int64_t>(at));
+            WriteBuffer(scratch.data(), piece);
+        }
+        return;
+    }
+    if (error)
+        RaiseWriteError();
+    position_ = target + static_cast<std::int64_t>(count);
+}
+
 void TFileStream::Flush()
 {
     if (sysfile::Sync(handle_))

@@ -59,6 +59,12 @@ public:
     /// @throws EWriteError "Stream write error"
     void WriteBuffer(const void* buffer, std::size_t count);
 
+    /// Copies `count` bytes from `source` to `target` of this file (the two
+    /// stretches apart), inside the system where it can, through `scratch`
+    /// (any size) where it cannot. Leaves the position after the target.
+    /// @throws EReadError, EWriteError
+    void CopyWithin(std::int64_t source, std::int64_t target, std::size_t count, std::vector<unsigned char>& scratch);
+
     /// Pushes written bytes to stable storage. @throws EWriteError
     void Flush();
 

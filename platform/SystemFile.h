@@ -53,6 +53,14 @@ std::error_code ReadAt(Handle handle, std::int64_t offset, void* buffer, std::si
 std::error_code WriteAt(Handle handle, std::int64_t offset, const void* buffer,
                         std::size_t count, std::size_t& done);
 
+/// Copies `count` bytes of the file from `source` to `target` (the two
+/// stretches apart) inside the system, retrying interrupted and partial
+/// transfers; `done` tells how far it got. Fails with
+/// std::errc::not_supported, having moved nothing, where the system or the
+/// file system cannot: the caller then reads and writes.
+std::error_code CopyWithin(Handle handle, std::int64_t source, std::int64_t target, std::size_t count,
+                           std::size_t& done);
+
 /// Pushes what was written down to stable storage.
 std::error_code Sync(Handle handle);
 

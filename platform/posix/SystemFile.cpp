@@ -275,6 +275,47 @@ std::error_code WriteAt(Handle handle, std::int64_t offset, const void* buffer,
     return {};
 }
 
+// A copy inside a file goes in pieces of this much, a call each, so that a
+// test can stop the process between two of them.
+constexpr std::size_t CopyPiece = 8 << 20;
+
+std::error_code CopyWithin(Handle handle, std::int64_t source, std::int64_t target, std::size_t count,
+                           std::size_t& done)
+{
+    done = 0;
+#ifdef __linux__
+    const int fd = static_cast<int>(handle);
+    while (done < count) {
+        const auto at = static_cast<std::int64_t>(done);
+        const std::size_t piece = std::min(count - done, CopyPiece);
+        CallDetails details = On(handle, target + at, nullptr, piece);
+        details.source = source + at;
+        const ssize_t moved = RetryAfterSignal([&] {
+            return Transferring(SystemCall::Copy, piece, details, [&](std::size_t limit) {
+                loff_t from = source + at;
+                loff_t to = target + at;
+                return copy_file_range(fd, &from, fd, &to, limit, 0);
+            });
+        });
+        if (moved == -1) {
+            // Kernels and file systems that cannot copy inside a file say so
+            // at the first call.
+            const int error = errno;
+            if (done == 0 && (error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP))
+                return std::make_error_code(std::errc::not_supported);
+            return LastError();
+        }
+        if (moved == 0)
+            return std::make_error_code(std::errc::io_error);
+        done += static_cast<std::size_t>(moved);
+    }
+    return {};
+#else
+    (void)handle, (void)source, (void)target, (void)count;
+    return std::make_error_code(std::errc::not_supported);
+#endif
+}
+
 std::error_code Sync(Handle handle)
 {
     return RetryAfterSignal([&] { return Calling(SystemCall::Sync, [&] { return fsync(static_cast<int>(handle)); }, On(handle)); }) == -1

@@ -184,6 +184,13 @@ std::error_code WriteAt(Handle handle, std::int64_t offset, const void* buffer,
                     std::make_error_code(std::errc::io_error), WriteFile);
 }
 
+std::error_code CopyWithin(Handle, std::int64_t, std::int64_t, std::size_t, std::size_t& done)
+{
+    // No call copies inside one file: the caller reads and writes.
+    done = 0;
+    return std::make_error_code(std::errc::not_supported);
+}
+
 std::error_code Sync(Handle handle)
 {
     if (const auto fault = Injected(SystemCall::Sync, On(handle)))

@@ -15,9 +15,9 @@
 
 namespace {
 
-// 5000 blocks in use (every first field 0), then 5000 empty ones: the copy
-// of the first onto the second is written in five chunks.
-constexpr std::int64_t Blocks = 5000;
+// 20,000 blocks in use (every first field 0), then 20,000 empty ones: the
+// copy of the first onto the second (42 MB) is made in six pieces.
+constexpr std::int64_t Blocks = 20000;
 
 constexpr const char* Strace = "/usr/bin/strace";
 
@@ -59,14 +59,14 @@ TEST_P(KilledCopyTest, TheNextCommandFindsTheFileAsItWasOrWithTheWholeCopy)
         GTEST_SKIP() << "strace cannot trace a program here";
     WriteFile("Anim.idx", Before());
     const ProcessResult killed = RunProcess(
-        Strace, {"-f", "-o", "/dev/null", "-e", "trace=pwrite64,fsync,unlink", "-e",
+        Strace, {"-f", "-o", "/dev/null", "-e", "trace=pwrite64,copy_file_range,fsync,unlink", "-e",
                    std::string("inject=") + row.call + ":signal=KILL:when=" + std::to_string(row.when), BRENNVIK_CLI,
                    "copy", "200", std::to_string(200 + Blocks), "--count", std::to_string(Blocks)});
     ASSERT_NE(killed.status, 0) << "not killed: " << killed.out;
     ASSERT_EQ(killed.out, "") << "the copy was reported";
-    if (std::string(row.call) == "pwrite64" && row.when == 5) {
-        // Two of the five chunks were written: a torn range, had there
-        // been no journal.
+    if (std::string(row.call) == "copy_file_range") {
+        // Two of the six pieces were copied: a torn range, had there been
+        // no journal.
         const Bytes torn = ReadFile("Anim.idx");
         ASSERT_EQ(torn[static_cast<std::size_t>(Blocks * BlockSize)], 0);
         ASSERT_EQ(torn.back(), 0xFF);
@@ -74,7 +74,7 @@ TEST_P(KilledCopyTest, TheNextCommandFindsTheFileAsItWasOrWithTheWholeCopy)
 
     const ProcessResult next = RunProcess(BRENNVIK_CLI, row.next);
     EXPECT_EQ(next.status, row.copied && row.next[0] == "copy" ? 1 : 0) << next.err;
-    EXPECT_EQ(next.err, row.told ? "brennvik-cli: Прерванное копирование в блоки 5200–10199 отменено: блоки возвращены как были.\n"
+    EXPECT_EQ(next.err, row.told ? "brennvik-cli: Прерванное копирование в блоки 20200–40199 отменено: блоки возвращены как были.\n"
                                  : "");
     EXPECT_TRUE(ReadFile("Anim.idx") == (row.copied ? After() : Before())) << "a part of the copy is in the file";
     EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
     Kills, KilledCopyTest,
     ::testing::Values(
         Kill{"WhileTheJournalIsWritten", "pwrite64", 1, {"status", "200"}, false, false},
-        Kill{"WhileTheRangeIsWritten", "pwrite64", 5, {"map", "--to", "201", "--ascii"}, false, true},
+        Kill{"WhileTheRangeIsWritten", "copy_file_range", 3, {"map", "--to", "201", "--ascii"}, false, true},
         Kill{"BeforeTheRangeIsFlushed", "fsync", 3, {"free", "--count", "1"}, false, true},
-        Kill{"BeforeTheJournalIsRemoved", "unlink", 1, {"status", "5200"}, false, true},
-        Kill{"OnceTheJournalIsRemoved", "fsync", 4, {"copy", "200", "5200"}, true, false}),
+        Kill{"BeforeTheJournalIsRemoved", "unlink", 1, {"status", "20200"}, false, true},
+        Kill{"OnceTheJournalIsRemoved", "fsync", 4, {"copy", "200", "20200"}, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -150,8 +150,8 @@ protected:
 
 const char* Name(SystemCall call)
 {
-    static const char* const names[] = {"open", "read directory", "stat", "control", "lock", "read",
-                                        "write", "sync", "close", "create", "delete", "folder sync"};
+    static const char* const names[] = {"open", "read directory", "stat", "control", "lock",   "read",
+                                        "write", "sync", "close", "copy", "create", "delete", "folder sync"};
     return names[static_cast<int>(call)];
 }
 

@@ -43,10 +43,10 @@ struct Result {
     std::vector<SystemCall> calls;  // every call the run made on Anim.idx, in order
 };
 
-// One range copy in which every write to Anim.idx moves one block at the
-// most, so the range is written in three calls, and the `failing`-th write
-// call, or the flush when `failing` is 0, fails once with `error`. The
-// journal's calls go through untouched.
+// One range copy in which every write or copy to Anim.idx moves one block at
+// the most, so the range is written in three calls, and the `failing`-th of
+// those calls, or the flush when `failing` is 0, fails once with `error`.
+// The journal's calls go through untouched.
 Result RunWithFailure(int failing, int error)
 {
     MessageRecorder recorder;
@@ -58,7 +58,7 @@ Result RunWithFailure(int failing, int error)
             result.calls.push_back(call);
             if (call == SystemCall::Sync && failing == 0 && ++result.syncs == 1)
                 return InjectedFault{error, 0};
-            if (call != SystemCall::Write)
+            if (call != SystemCall::Write && call != SystemCall::Copy)
                 return InjectedFault{};
             ++result.writes;
             return result.writes == failing ? InjectedFault{error, 0}
@@ -103,7 +103,9 @@ TEST_F(CopyRangeFaultTest, AFailingWriteOrFlushLeavesEveryNewBlockAsItWas)
             EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex()) << context << ": not all or nothing";
             EXPECT_NO_THROW(TFileStream("Anim.idx")) << context << ": the file is still held";
             EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << context;
-            const auto lastWrite = std::find(result.calls.rbegin(), result.calls.rend(), SystemCall::Write);
+            const auto lastWrite = std::find_if(result.calls.rbegin(), result.calls.rend(), [](SystemCall call) {
+                return call == SystemCall::Write || call == SystemCall::Copy;
+            });
             EXPECT_NE(std::find(result.calls.rbegin(), lastWrite, SystemCall::Sync), lastWrite)
                 << context << ": the bytes put back are not flushed";
         }
@@ -119,7 +121,7 @@ TEST_F(CopyRangeFaultTest, APutBackThatFailsTooLeavesTheJournalAndTheNextOpenUnd
     {
         int writes = 0;
         FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
-            if (details.file != "Anim.idx" || call != SystemCall::Write)
+            if (details.file != "Anim.idx" || (call != SystemCall::Write && call != SystemCall::Copy))
                 return InjectedFault{};
             return ++writes == 1 ? InjectedFault{0, static_cast<std::size_t>(BlockSize)} : InjectedFault{EIO, 0};
         });
@@ -140,6 +142,27 @@ TEST_F(CopyRangeFaultTest, APutBackThatFailsTooLeavesTheJournalAndTheNextOpenUnd
                                   "Прерванное копирование в блоки 208–210 отменено: блоки возвращены как были.", "Усё!"}));
     EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
     EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
+}
+
+TEST_F(CopyRangeFaultTest, WhereTheSystemCannotCopyInsideAFileTheRangeIsReadAndWritten)
+{
+    // Older kernels, and file systems that cannot, refuse the first copy.
+    for (const int error : {ENOSYS, EXDEV, EINVAL, EOPNOTSUPP}) {
+        WriteFile("Anim.idx", FixtureIndex());
+        MessageRecorder recorder;
+        int writes = 0;
+        {
+            FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
+                if (details.file == "Anim.idx" && call == SystemCall::Write)
+                    ++writes;
+                return call == SystemCall::Copy ? InjectedFault{error, 0} : InjectedFault{};
+            });
+            CopyRange("201", "208", 3);
+        }
+        EXPECT_EQ(recorder.texts, std::vector<std::string>{"Усё!"}) << error;
+        EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex()) << error;
+        EXPECT_GT(writes, 0) << error;
+    }
 }
 
 TEST_F(CopyRangeFaultTest, AFailingCloseAfterTheFlushLeavesTheCopyMade)

@@ -1,5 +1,5 @@
-// The machine stops in the middle of a copy: at the N-th write, flush,
-// creation, removal or folder flush, every later call fails and the disk is
+// The machine stops in the middle of a copy: at the N-th write, copy inside
+// the file, flush, creation, removal or folder flush, every later call fails and the disk is
 // left as a disk may be left by a power cut. Each file keeps what it held at
 // its last flush, and its writes since are all kept, all dropped, or torn at
 // 512-byte sectors (a grown file then has zeros where its new bytes did not
@@ -67,18 +67,19 @@ public:
     {
         if (stopped_)
             return {EIO, 0};
-        const bool point = call == SystemCall::Write || call == SystemCall::Sync || call == SystemCall::Create ||
-                           call == SystemCall::Delete || call == SystemCall::FolderSync;
+        const bool point = call == SystemCall::Write || call == SystemCall::Copy || call == SystemCall::Sync ||
+                           call == SystemCall::Create || call == SystemCall::Delete || call == SystemCall::FolderSync;
         if (point && ++points_ == stopAt_) {
             stopped_ = true;
             // A write the machine stopped in may have reached the disk in
             // part: it counts as written and not flushed.
-            if (call == SystemCall::Write)
+            if (call == SystemCall::Write || call == SystemCall::Copy)
                 Write(details);
             return {EIO, 0};
         }
         switch (call) {
         case SystemCall::Write:
+        case SystemCall::Copy:
             Write(details);
             return {0, writeLimit_};
         case SystemCall::Sync:
@@ -119,14 +120,18 @@ public:
     }
 
 private:
+    // A write, or a copy from elsewhere in the file (details.bytes empty).
     void Write(const CallDetails& details)
     {
         FileModel& file = files_[details.file];
         const std::size_t count = writeLimit_ ? std::min(details.count, writeLimit_) : details.count;
         const auto end = static_cast<std::size_t>(details.offset) + count;
+        const Bytes bytes = details.bytes
+            ? Bytes(static_cast<const unsigned char*>(details.bytes), static_cast<const unsigned char*>(details.bytes) + count)
+            : Bytes(file.current.begin() + details.source, file.current.begin() + details.source + static_cast<std::ptrdiff_t>(count));
         if (file.current.size() < end)
             file.current.resize(end);
-        std::memcpy(file.current.data() + details.offset, details.bytes, count);
+        std::copy(bytes.begin(), bytes.end(), file.current.begin() + details.offset);
         for (std::int64_t sector = details.offset / Sector; sector * Sector < static_cast<std::int64_t>(end); ++sector)
             file.pendingSectors.push_back(sector);
     }

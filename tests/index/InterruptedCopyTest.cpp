@@ -92,6 +92,7 @@ void PrintTo(const Interruption& row, std::ostream* out)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return InjectedFault{};
         case SystemCall::Write:
+        case SystemCall::Copy:
             // The journal's writes come first and are not held: the signal
             // goes out once the file itself is being written.
             if (details.file == "Anim.idx" && ++writes == 5)

@@ -1,4 +1,6 @@
 #include "index/BlockLayout.h"
+#include "index/Journal.h"
+#include "platform/FileStream.h"
 #include "tests/support/IndexFixture.h"
 #include "window/Application.h"
 #include "window/Unit1.h"
@@ -29,8 +31,8 @@ struct SeenMessage {
     bool fitsScreen = false;
 };
 
-// Waits from the event loop for the next modal message, reads what it shows
-// and closes it with `closeKey`, as a user would.
+// Waits from the event loop for modal messages, reads what each shows and
+// closes it with `closeKey`, as a user would.
 class ModalWatcher {
 public:
     explicit ModalWatcher(Qt::Key closeKey) : closeKey_(closeKey)
@@ -39,7 +41,8 @@ public:
         timer_.start(20);
     }
 
-    std::optional<SeenMessage> seen;
+    std::optional<SeenMessage> seen;  // the first
+    QStringList texts;                // of every one, in turn
 
 private:
     void Poll()
@@ -47,7 +50,6 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        timer_.stop();
         SeenMessage message;
         message.title = box->windowTitle();
         // Less the invisible break opportunities in long runs.
@@ -60,7 +62,9 @@ private:
         message.centreOffset = box->geometry().center() - box->screen()->availableGeometry().center();
         message.role = QAccessible::queryAccessibleInterface(box)->role();
         message.fitsScreen = box->screen()->availableGeometry().contains(box->geometry());
-        seen = message;
+        if (!seen)
+            seen = message;
+        texts.append(message.text);
         QTest::keyClick(box, closeKey_);
     }
 
@@ -94,6 +98,17 @@ private:
         if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000))
             return std::nullopt;
         return watcher.seen;
+    }
+
+    // Presses `key` on the focused control and returns the texts of every
+    // message it brought up.
+    QStringList PressForAll(QWidget* target, Qt::Key key)
+    {
+        ModalWatcher watcher(Qt::Key_Return);
+        QTest::keyClick(target, key);
+        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000))
+            return {QStringLiteral("a message was left open")};
+        return watcher.texts;
     }
 
     std::optional<WorkingFolder> folder;
@@ -237,6 +252,29 @@ private slots:
         QVERIFY(BlockBytes(file, 203) == BlockBytes(FixtureIndex(), 201));
         QCOMPARE(form->SEdit->text(), QStringLiteral("201"));
         QCOMPARE(form->DEdit->text(), QStringLiteral("$CB"));
+    }
+
+    void anInterruptedCopyIsUndoneAtTheNextCopyAndSaidSo()
+    {
+        // A copy onto 203 stopped part way: its journal holds the block's old
+        // bytes, the block has some of the new ones.
+        {
+            TFileStream file("Anim.idx");
+            JournalWriter journal(file, BlockOffset(203), BlockSize);
+            journal.Append(FixtureIndex().data() + BlockOffset(203), 1);
+            journal.Commit();
+        }
+        Bytes torn = FixtureIndex();
+        SetFirstField(torn, 203, 3, 17);
+        WriteFile("Anim.idx", torn);
+
+        form->SEdit->setText(QStringLiteral("201"));
+        form->DEdit->setText(QStringLiteral("203"));
+        QCOMPARE(PressForAll(form->Button2, Qt::Key_Return),
+                 QStringList({QStringLiteral("Прерванное копирование в блок 203 отменено: блок возвращён как был."),
+                              QStringLiteral("Усё!")}));
+        QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 203));
+        QVERIFY(!QFile::exists(QStringLiteral("Anim.idx-journal")));
     }
 
     void messageWindowLooksAsAMessageShould_data()
