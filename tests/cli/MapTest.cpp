@@ -89,6 +89,9 @@ const Picture Pictures[] = {
      " 960 .......... .......... .......... .........# #.........\n"
      "1010 ..........\n"
      "2 used, 58 empty\n", ""},
+    {"RowNumbersAsWideAsTheLastRowsFirst", "C", {"map", "--from", "990", "--to", "1005", "--ascii"}, 0,
+     "990 .........# #.....\n"
+     "2 used, 14 empty\n", ""},
     {"ToTheLastBlock", "C", {"map", "--from", "$3F6"}, 0,
      "1014 ......\n"
      "0 used, 6 empty\n", ""},

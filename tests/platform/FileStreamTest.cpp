@@ -55,15 +55,20 @@ TEST_F(FileStreamTest, AReadAfterAWriteSeesTheWrite)
 
 TEST_F(FileStreamTest, AShortReadIsAnErrorNotAPartialResult)
 {
-    WriteFile("Anim.idx", Bytes(10, 0xFF));
+    // Through the read-ahead, and straight into the caller's memory (a read
+    // of several blocks, as the range routines make, past a file another
+    // program cut short).
+    WriteFile("Anim.idx", Bytes(5 * 2100, 0xFF));
     TFileStream stream("Anim.idx");
-    unsigned char buffer[12];
-    stream.Seek(0);
-    try {
-        stream.ReadBuffer(buffer, sizeof buffer);
-        FAIL() << "a 10-byte file gave 12 bytes";
-    } catch (const EReadError& error) {
-        EXPECT_EQ(error.Message(), "Stream read error");
+    for (const std::size_t count : {std::size_t{12}, std::size_t{6 * 2100}}) {
+        std::vector<unsigned char> buffer(count);
+        stream.Seek(count == 12 ? 5 * 2100 - 10 : 0);
+        try {
+            stream.ReadBuffer(buffer.data(), buffer.size());
+            FAIL() << "gave " << count << " bytes where the file ends before";
+        } catch (const EReadError& error) {
+            EXPECT_EQ(error.Message(), "Stream read error");
+        }
     }
 }
 
@@ -123,6 +128,7 @@ struct Unopenable {
     const char* name;
     void (*make)();
     bool heldByOtherProcess = false;
+    bool opens = false;  // a neighbour of a refusal that must not be refused
 };
 
 // Names the row in test output instead of dumping its bytes.
@@ -136,7 +142,7 @@ protected:
     WorkingFolder folder;
 };
 
-TEST_P(FileStreamOpenErrorTest, RaisesCannotOpenFileWithTheGivenName)
+TEST_P(FileStreamOpenErrorTest, RaisesCannotOpenFileWithTheGivenNameOrOpensAsTheRowSays)
 {
     GetParam().make();
     try {
@@ -145,8 +151,10 @@ TEST_P(FileStreamOpenErrorTest, RaisesCannotOpenFileWithTheGivenName)
             GetParam().heldByOtherProcess ? std::optional<LockHolder>(std::in_place, "Anim.idx") : std::nullopt;
 #endif
         TFileStream stream("Anim.idx");
-        FAIL() << "opened";
+        if (!GetParam().opens)
+            FAIL() << "opened";
     } catch (const EFOpenError& error) {
+        EXPECT_FALSE(GetParam().opens) << "refused";
         EXPECT_EQ(error.Message(), "Cannot open file Anim.idx");
     }
 }
@@ -162,6 +170,16 @@ const Unopenable UnopenableFiles[] = {
          WriteFile("Anim.idx", Bytes(2100, 0xFF));
          fs::permissions("Anim.idx", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
      }},
+#ifndef _WIN32
+    // Whoever has a write bit may patch the file, not its owner alone.
+    {"OnlyTheGroupMayWrite",
+     [] {
+         WriteFile("Anim.idx", Bytes(2100, 0xFF));
+         fs::permissions("Anim.idx", fs::perms::owner_read | fs::perms::group_read | fs::perms::group_write |
+                                         fs::perms::others_read);
+     },
+     false, true},
+#endif
 #ifndef _WIN32
     // Where names ignore letter case, two such names cannot both exist, and
     // a file held by another is tested with a second open of our own.

@@ -72,6 +72,9 @@ fresh "$work/start"
 refuses MissingPath "Cannot find $work/nowhere." "$work/nowhere"
 touch "$work/notes.txt"
 refuses OtherFileName "Cannot work on $work/notes.txt: give a folder, or a file named Anim.idx." "$work/notes.txt"
+refuses NotAFileNorAFolder "Cannot work on /dev/null: give a folder, or a file named Anim.idx." /dev/null
+mkfifo "$work/Anim.idx.fifo"
+refuses Fifo "Cannot work on $work/Anim.idx.fifo: give a folder, or a file named Anim.idx." "$work/Anim.idx.fifo"
 refuses TwoArguments "Give one folder, or one file named Anim.idx, not 2 arguments." "$work/data" "$work/start"
 refuses ToolkitStyleSheet "Give one folder, or one file named Anim.idx, not 2 arguments." -stylesheet "$work/style.qss"
 refuses ToolkitReverse "Cannot find -reverse." -reverse
