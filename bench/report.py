@@ -56,12 +56,14 @@ row("system calls of one `brennvik-cli copy` (strace -f): all, with the loader's
 row("… of them the copy's own, from opening the file to closing it", own, "", 1, f"the least a correct copy needs: {least}")
 
 copy = hyper("copy.json")
-cli, py, dd = (copy[k] for k in ("brennvik-cli", "python", "dd"))
+cli, py, dd, floor = (copy[k] for k in ("brennvik-cli", "python", "dd", "floor"))
 for label, r in [("`brennvik-cli copy` (1 MiB file, disk)", cli), ("Python reference, same checks and copy", py),
-                 ("`dd` of the same 2100 bytes with fsync (the floor)", dd)]:
+                 ("`dd` of the same 2100 bytes with fsync", dd),
+                 ("the floor of any atomic update (`bench/AtomicFloor.c`)", floor)]:
     row(label, ms(r["median"]), spread(r), len(r["times"]))
 row("ratio `brennvik-cli` / Python", f"{cli['median'] / py['median']:.2f}", "", "", "target ≤ 0.3")
-row("ratio `brennvik-cli` / `dd`", f"{cli['median'] / dd['median']:.2f}", "", "", "target ≤ 1.5")
+row("ratio `brennvik-cli` / floor", f"{cli['median'] / floor['median']:.2f}", "", "", "target ≤ 1.5")
+row("ratio `brennvik-cli` / `dd`", f"{cli['median'] / dd['median']:.2f}", "", "", "no journal in `dd`")
 
 scale = hyper("scale.json")
 small, large = scale["1 MiB"], scale["16 GiB"]
@@ -77,11 +79,31 @@ row("`cat` of the same file to /dev/null", ms(cat["median"]), spread(cat), len(c
 row("ratio `free` / `cat`", f"{free['median'] / cat['median']:.2f}", "", "", "target ≤ 1.2")
 row("ratio `map` / `cat`", f"{block_map['median'] / cat['median']:.2f}", "", "", "target ≤ 1.2")
 
+scan = hyper("free-empty.json")
+free, block_map, cat = scan["free"], scan["map"], scan["cat"]
+row("`brennvik-cli free --count 1000000` over a 1 GiB file of empty blocks, to /dev/null", ms(free["median"]),
+    spread(free), len(free["times"]))
+row("`brennvik-cli map` of the same file, to /dev/null", ms(block_map["median"]), spread(block_map), len(block_map["times"]))
+row("`cat` of the same file to /dev/null", ms(cat["median"]), spread(cat), len(cat["times"]))
+row("ratio `free` / `cat`, empty blocks", f"{free['median'] / cat['median']:.2f}", "", "", "target ≤ 1.2")
+row("ratio `map` / `cat`, empty blocks", f"{block_map['median'] / cat['median']:.2f}", "", "", "target ≤ 1.2")
+
+checks = hyper("checks.json")
+whole, cat = checks["checks"], checks["cat"]
+row("range checks of `copy --count 255000` (1 GiB, both ranges read and checked, refused at the last block)",
+    ms(whole["median"]), spread(whole), len(whole["times"]))
+row("`cat` of the same file to /dev/null", ms(cat["median"]), spread(cat), len(cat["times"]))
+row("ratio checks / `cat`", f"{whole['median'] / cat['median']:.2f}", "", "", "target ≤ 1.2")
+
 copies = hyper("range.json")
-whole, singles = copies["range"], copies["singles"]
+whole, singles, floor, dd = copies["range"], copies["singles"], copies["floor"], copies["dd"]
 row("`brennvik-cli copy 400 2000 --count 1000` (8 MiB file, disk)", ms(whole["median"]), spread(whole), len(whole["times"]))
 row("1000 single `brennvik-cli copy` runs, same blocks", ms(singles["median"]), spread(singles), len(singles["times"]))
 row("ratio range / singles", f"{whole['median'] / singles['median']:.4f}", "", "")
+row("the floor of any atomic update of the same 2.1 MB", ms(floor["median"]), spread(floor), len(floor["times"]))
+row("`dd` of the same 1000 blocks with fsync", ms(dd["median"]), spread(dd), len(dd["times"]))
+row("ratio range / floor, 1000 blocks", f"{whole['median'] / floor['median']:.2f}", "", "", "target ≤ 1.5")
+row("ratio range / `dd`, 1000 blocks", f"{whole['median'] / dd['median']:.2f}", "", "", "no journal in `dd`")
 
 for count in (1000, 100000, 1000000):
     large = hyper(f"large-{count}.json")
@@ -89,12 +111,16 @@ for count in (1000, 100000, 1000000):
     row(f"`brennvik-cli copy --count {count}` ({count * 2100 / 1e6:g} MB, page cache, with the flush)",
         ms(whole["median"]), spread(whole), len(whole["times"]))
     row(f"`dd` moving the same bytes in place, 2.1 MB blocks, fsync", ms(dd["median"]), spread(dd), len(dd["times"]))
-    row(f"ratio range / `dd`, {count} blocks", f"{whole['median'] / dd['median']:.2f}", "", "", "target ≤ 1.5")
+    row(f"ratio range / `dd`, {count} blocks", f"{whole['median'] / dd['median']:.2f}", "", "",
+        "target ≤ 1.2" if count >= 100000 else "")
 with open(f"{folder}/peak-memory.txt") as f:
-    peak = int(f.read()) * 1024
-bound = 2 * 2100 * 40000
-row("peak memory (resident) of `copy --count 40000`", f"{peak / 2**20:.1f} MiB", "", 1,
-    f"bound 2 × 2100 × K = {bound / 2**20:.1f} MiB; {(peak - bound) / 2**20:.1f} MiB above it")
+    for line in f:
+        count, peak = (int(v) for v in line.split())
+        row(f"peak memory (resident) of `copy --count {count}`", f"{peak / 2**10:.1f} MiB", "", 1, "target ≤ 64 MiB")
+with open(f"{folder}/copy-within.txt") as f:
+    inside, read_write = (float(v) for v in f.read().split())
+row("copying 210 MB inside the file with `copy_file_range`, with fsync", f"{inside:.2f} ms", "", 5, "what a range copy does")
+row("the same with reads and writes of 134 KB", f"{read_write:.2f} ms", "", 5, "the fall-back")
 
 with open(f"{folder}/window.txt") as f:
     lines = [l.split() for l in f if l.strip()]
