@@ -1,10 +1,12 @@
 // A range copy's copying, two ways, on a file of this machine's disk: the
 // system's copy inside the file (what TFileStream::CopyWithin uses where it
-// can) against reading into a chunk and writing it out, each flushed.
+// can) against reading into a chunk of the range routines and writing it
+// out, each flushed.
 //   copy-within-bench FILE LENGTH RUNS
 // The file holds LENGTH bytes to copy, then LENGTH more to copy them onto.
 // Prints the median milliseconds of each way.
 
+#include "index/BlockScan.h"
 #include "platform/FileStream.h"
 
 #include <algorithm>
@@ -19,7 +21,8 @@ namespace {
 double Milliseconds(const std::string& path, std::int64_t length, bool inside)
 {
     TFileStream file(path);
-    std::vector<unsigned char> chunk(64 * 2100);
+    const Chunk buffer;
+    const std::span<unsigned char> chunk(buffer.data(), Chunk::Size);
     const auto start = std::chrono::steady_clock::now();
     if (inside) {
         file.CopyWithin(0, length, static_cast<std::size_t>(length), chunk);

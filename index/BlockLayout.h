@@ -90,14 +90,40 @@ constexpr bool EntryInUse(const unsigned char* entry)
     return FirstField(entry) != EmptyMark;
 }
 
+/// Eight bytes taken as a little-endian 64-bit integer.
+constexpr std::uint64_t Word64(const unsigned char* bytes)
+{
+    std::uint64_t word = 0;
+    for (int i = 7; i >= 0; --i)
+        word = word << 8 | bytes[i];
+    return word;
+}
+
 /// Whether a whole block, held in memory, has an entry in use.
 constexpr bool BlockBytesInUse(const unsigned char* block)
 {
-    // Every first field is taken, with no early way out: a block is empty
-    // only when all of them are all ones, and a loop without branches runs
-    // through the empty blocks, the slow case, at memory speed.
-    std::uint32_t all = 0xFFFFFFFF;
-    for (std::int64_t entry = 0; entry < BlockEntries; ++entry)
-        all &= static_cast<std::uint32_t>(FirstField(block + entry * EntrySize));
-    return all != static_cast<std::uint32_t>(EmptyMark);
+    // A block is empty only when every first field is all ones. Two entries
+    // are 24 bytes, three 8-byte words: the even entry's first field is the
+    // low half of the first word, the odd one's the high half of the second.
+    // The two are ANDed apart, each into its own word, and 35 entries at a
+    // time with no branch between: an empty block, the slow case, goes at
+    // memory speed, and a used one is mostly told by its first 35 entries.
+    constexpr std::int64_t Group = 35;
+    static_assert(BlockEntries % Group == 0 && Group % 2 == 1);
+    constexpr std::uint64_t Low = 0x00000000FFFFFFFF;
+    constexpr std::uint64_t High = 0xFFFFFFFF00000000;
+    for (std::int64_t first = 0; first < BlockEntries; first += Group) {
+        const unsigned char* pair = block + first * EntrySize;
+        std::uint64_t even = ~std::uint64_t{0};
+        std::uint64_t odd = ~std::uint64_t{0};
+        for (std::int64_t i = 0; i < Group / 2; ++i, pair += 2 * EntrySize) {
+            even &= Word64(pair);
+            odd &= Word64(pair + 8);
+        }
+        // The group's last entry, even, has no odd one beside it.
+        even &= Word64(pair) | High;
+        if (((even | High) & (odd | Low)) != ~std::uint64_t{0})
+            return true;
+    }
+    return false;
 }

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 
-bool ReadInChunks(TFileStream& file, std::int32_t first, std::int64_t count, std::vector<unsigned char>& chunk,
+Chunk::Chunk() : bytes_(static_cast<unsigned char*>(::operator new[](Size, Page))) {}
+
+bool ReadInChunks(TFileStream& file, std::int32_t first, std::int64_t count, const Chunk& chunk,
                   const std::function<bool(std::int64_t place, std::int64_t blocks)>& visit)
 {
-    chunk.resize(static_cast<std::size_t>(std::min(count, ChunkBlocks) * BlockSize));
     for (std::int64_t place = 0; place < count;) {
         const std::int64_t blocks = std::min(ChunkBlocks, count - place);
         file.Seek(BlockOffset(first) + place * BlockSize);
@@ -22,7 +23,7 @@ bool ReadInChunks(TFileStream& file, std::int32_t first, std::int64_t count, std
 void ScanBlocks(TFileStream& file, std::int32_t from, std::int32_t to,
                 const std::function<bool(std::int32_t number, bool inUse)>& visit)
 {
-    std::vector<unsigned char> chunk;
+    const Chunk chunk;
     ReadInChunks(file, from, std::int64_t{to} - from + 1, chunk, [&](std::int64_t place, std::int64_t blocks) {
         for (std::int64_t i = 0; i < blocks; ++i) {
             if (!visit(static_cast<std::int32_t>(from + place + i), BlockBytesInUse(chunk.data() + i * BlockSize)))

@@ -10,13 +10,12 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace {
 
 // The place in its piece of the first block held in `chunk` whose occupancy
 // is `inUse`; nothing when there is none.
-std::optional<std::int64_t> FirstBlock(const std::vector<unsigned char>& chunk, std::int64_t blocks, bool inUse)
+std::optional<std::int64_t> FirstBlock(const Chunk& chunk, std::int64_t blocks, bool inUse)
 {
     for (std::int64_t i = 0; i < blocks; ++i) {
         if (BlockBytesInUse(chunk.data() + i * BlockSize) == inUse)
@@ -48,7 +47,7 @@ void CopyRange(const std::string& sourceText, const std::string& newText, std::i
         return;
     }
 
-    std::vector<unsigned char> chunk;
+    const Chunk chunk;
     std::optional<std::int64_t> refused;
     ReadInChunks(*file, source, count, chunk, [&](std::int64_t place, std::int64_t blocks) {
         if (const auto empty = FirstBlock(chunk, blocks, false))
@@ -75,7 +74,8 @@ void CopyRange(const std::string& sourceText, const std::string& newText, std::i
     journal.Commit();
 
     WriteUnderJournal(*file, journal, [&] {
-        file->CopyWithin(BlockOffset(source), BlockOffset(target), static_cast<std::size_t>(count * BlockSize), chunk);
+        file->CopyWithin(BlockOffset(source), BlockOffset(target), static_cast<std::size_t>(count * BlockSize),
+                         {chunk.data(), Chunk::Size});
     });
     // Flushed: as for a single copy, a failure to close cannot undo it.
     file.reset();

@@ -73,9 +73,11 @@ std::optional<Header> ReadWholeJournal(TFileStream& journal)
     const Header header{static_cast<std::int64_t>(GetInteger(&head[8], 8)),
                         static_cast<std::int64_t>(GetInteger(&head[16], 8)),
                         static_cast<std::int64_t>(GetInteger(&head[24], 8))};
+    // Any bytes may stand here: nothing is added that could overflow.
     if (!std::equal(HeadMark.begin(), HeadMark.end(), head.begin()) || GetInteger(&head[32], 8) != BlockSize ||
         header.offset < 0 || header.offset % BlockSize != 0 || header.length <= 0 ||
-        header.length % BlockSize != 0 || header.offset + header.length > header.fileSize)
+        header.length % BlockSize != 0 || header.offset > header.fileSize ||
+        header.length > header.fileSize - header.offset)
         return std::nullopt;
     Checksum checksum;
     checksum.Add(head.data(), head.size());
@@ -92,7 +94,7 @@ std::optional<Header> ReadWholeJournal(TFileStream& journal)
     std::array<unsigned char, TrailerSize> trailer{};
     journal.ReadBuffer(trailer.data(), trailer.size());
     if (!std::equal(EndMark.begin(), EndMark.end(), trailer.begin()) || GetInteger(&trailer[8], 8) != checksum.Value() ||
-        blocks * BlockSize != header.length)
+        blocks != header.length / BlockSize)
         return std::nullopt;
     return header;
 }

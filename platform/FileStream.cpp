@@ -109,7 +109,7 @@ void TFileStream::WriteBuffer(const void* buffer, std::size_t count)
 }
 
 void TFileStream::CopyWithin(std::int64_t source, std::int64_t target, std::size_t count,
-                             std::vector<unsigned char>& scratch)
+                             std::span<unsigned char> scratch)
 {
     readAhead_.clear();
     std::size_t done = 0;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ public:
     /// stretches apart), inside the system where it can, through `scratch`
     /// (any size) where it cannot. Leaves the position after the target.
     /// @throws EReadError, EWriteError
-    void CopyWithin(std::int64_t source, std::int64_t target, std::size_t count, std::vector<unsigned char>& scratch);
+    void CopyWithin(std::int64_t source, std::int64_t target, std::size_t count, std::span<unsigned char> scratch);
 
     /// Pushes written bytes to stable storage. @throws EWriteError
     void Flush();

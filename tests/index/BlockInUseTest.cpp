@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Block 201 of a three-block file, with one entry's first field changed
@@ -42,6 +44,7 @@ TEST_P(BlockInUseTest, LooksAtTheFirstFieldOfEveryEntry)
 
     IndexFile = std::make_unique<TFileStream>("Anim.idx");
     EXPECT_EQ(BlockInUse(201), row.inUse);
+    EXPECT_EQ(BlockBytesInUse(file.data() + BlockOffset(201)), row.inUse) << "the test of a block held in memory";
     EXPECT_EQ(IndexFile->Position(), BlockOffset(202)) << "not every entry was read";
     EXPECT_EQ(EntryBuffer, nullptr) << "the entry buffer outlived the test";
     IndexFile.reset();
@@ -59,6 +62,24 @@ const Occupancy Occupancies[] = {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, BlockInUseTest, ::testing::ValuesIn(Occupancies),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlockBytesInUseTest, SeesAnyByteOfAnyFirstFieldAndNothingElse)
+{
+    // The test held in memory takes the first fields several at a time:
+    // every entry, and every byte of its first field, must still count, and
+    // no other byte. Bytes 4 to 11 of each entry are zeros here.
+    Bytes block(BlockSize, 0);
+    for (int entry = 0; entry < BlockEntries; ++entry)
+        std::fill_n(block.begin() + entry * EntrySize, 4, 0xFF);
+    ASSERT_FALSE(BlockBytesInUse(block.data()));
+    for (int entry = 0; entry < BlockEntries; ++entry) {
+        for (int byte = 0; byte < 4; ++byte) {
+            Bytes used = block;
+            used[static_cast<std::size_t>(entry * EntrySize + byte)] = 0xFE;
+            EXPECT_TRUE(BlockBytesInUse(used.data())) << "entry " << entry << ", byte " << byte;
+        }
+    }
+}
 
 TEST(BlockInUseAddressTest, NumbersTwoHundredAndFourHundredAreWhereTheyBelong)
 {
