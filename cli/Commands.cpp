@@ -14,6 +14,7 @@
 #include "platform/ShowMessage.h"
 #include "platform/WorkingFolder.h"
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -67,10 +68,18 @@ int Run(const Invocation& invocation, std::FILE* out)
             WriteText(out, std::to_string(state.number) + (state.inUse ? " used\n" : " empty\n"));
         return ExitDone;
     }
-    case Invocation::Action::Free:
-        for (const std::int32_t number : FreeBlocks(invocation.from.value_or(FirstNumber), invocation.count.value_or(10)))
-            WriteText(out, std::to_string(number) + '\n');
+    case Invocation::Action::Free: {
+        // One write for the whole list, which may be hundreds of thousands
+        // of lines.
+        std::string lines;
+        for (const std::int32_t number : FreeBlocks(invocation.from.value_or(FirstNumber), invocation.count.value_or(10))) {
+            char digits[12];
+            lines.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+            lines += '\n';
+        }
+        WriteText(out, lines);
         return ExitDone;
+    }
     case Invocation::Action::Map: {
         const auto map = ReadBlockMap(invocation.from, invocation.to);
         if (!map)
