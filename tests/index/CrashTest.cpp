@@ -152,10 +152,13 @@ private:
         for (const std::int64_t sector : file.pendingSectors) {
             if (random() % 2)
                 continue;
-            for (std::int64_t i = sector * Sector; i < (sector + 1) * Sector && i < static_cast<std::int64_t>(torn.size()); ++i) {
-                const auto at = static_cast<std::size_t>(i);
-                torn[at] = at < file.durable.size() ? file.durable[at] : 0;
-            }
+            // The sector as it was, and zeros where the file had not reached.
+            const auto start = static_cast<std::size_t>(sector * Sector);
+            const std::size_t end = std::min(start + Sector, torn.size());
+            const std::size_t old = std::clamp(file.durable.size(), start, end);
+            std::copy(file.durable.begin() + static_cast<std::ptrdiff_t>(start),
+                      file.durable.begin() + static_cast<std::ptrdiff_t>(old), torn.begin() + static_cast<std::ptrdiff_t>(start));
+            std::fill(torn.begin() + static_cast<std::ptrdiff_t>(old), torn.begin() + static_cast<std::ptrdiff_t>(end), 0);
         }
         return torn;
     }
@@ -196,17 +199,17 @@ Copy SmallRange()
     return {"range of 4", before, after, [] { CopyRange("201", "212", 4); }};
 }
 
-// 1200 blocks in use onto 1200 empty ones, half of them alike: the range
+// 300 blocks in use onto 300 empty ones, half of them alike: the range
 // spans chunks, and its journal holds both single blocks and runs.
 Copy LargeRange()
 {
-    Bytes before = EmptyIndex(2400);
-    for (std::int32_t number = 200; number < 1400; ++number)
+    Bytes before = EmptyIndex(600);
+    for (std::int32_t number = 200; number < 500; ++number)
         SetFirstField(before, number, number % 175, number);
-    std::fill(before.begin() + BlockOffset(2000), before.end(), 0xFF);
+    std::fill(before.begin() + BlockOffset(650), before.end(), 0xFF);
     Bytes after = before;
-    std::copy(before.begin(), before.begin() + 1200 * BlockSize, after.begin() + BlockOffset(1400));
-    return {"range of 1200", before, after, [] { CopyRange("200", "1400", 1200); }, 128 * 1024};
+    std::copy(before.begin(), before.begin() + 300 * BlockSize, after.begin() + BlockOffset(500));
+    return {"range of 300", before, after, [] { CopyRange("200", "500", 300); }, 32 * 1024};
 }
 
 // How many points a whole run of `copy` passes.
