@@ -154,7 +154,7 @@ private:
                 continue;
             // The sector as it was, and zeros where the file had not reached.
             const auto start = static_cast<std::size_t>(sector * Sector);
-            const std::size_t end = std::min(start + Sector, torn.size());
+            const std::size_t end = std::min(start + static_cast<std::size_t>(Sector), torn.size());
             const std::size_t old = std::clamp(file.durable.size(), start, end);
             std::copy(file.durable.begin() + static_cast<std::ptrdiff_t>(start),
                       file.durable.begin() + static_cast<std::ptrdiff_t>(old), torn.begin() + static_cast<std::ptrdiff_t>(start));
