@@ -130,14 +130,14 @@ void PlayBack(TFileStream& file, TFileStream& journal, const Header& header)
 // not. Returns the header of what was played back.
 std::optional<Header> PlayBackIfWhole(TFileStream& file)
 {
-    TFileStream journal(JournalFileName, TFileMode::OpenRead);
+    TFileStream journal(JournalNameOf(file), TFileMode::OpenRead);
     const std::optional<Header> header = ReadWholeJournal(journal);
     if (!header)
         return std::nullopt;
     if (header->fileSize != file.Size())
-        throw EJournalError("Cannot undo the interrupted copy that " + std::string(JournalFileName) +
+        throw EJournalError("Cannot undo the interrupted copy that " + journal.FileName() +
                             " records: it was made for a file of " + std::to_string(header->fileSize) +
-                            " bytes, and Anim.idx has " + std::to_string(file.Size()));
+                            " bytes, and " + file.FileName() + " has " + std::to_string(file.Size()));
     PlayBack(file, journal, *header);
     return header;
 }
@@ -146,22 +146,33 @@ std::optional<Header> PlayBackIfWhole(TFileStream& file)
 // the journal coming back after a power cut, and it then writes back the
 // bytes the file holds already (or undoes a copy whole): the removal
 // stands.
-void RemoveJournal()
+void RemoveJournal(const std::string& name)
 {
-    RemoveFile(JournalFileName);
+    RemoveFile(name);
     try {
-        FlushFolderOf(JournalFileName);
+        FlushFolderOf(name);
     } catch (const EWriteError&) {
     }
 }
 
 } // namespace
 
+std::string JournalNameOf(const TFileStream& file)
+{
+    return file.FileName() + "-journal";
+}
+
+std::string UndoPendingText(const TFileStream& file)
+{
+    return "Stream write error; the interrupted copy will be undone the next time " + file.FileName() +
+           " is opened";
+}
+
 JournalWriter::JournalWriter(TFileStream& file, std::int64_t offset, std::int64_t length)
-    : file_(file)
+    : file_(file), journalName_(JournalNameOf(file))
 {
     const auto header = EncodeHeader({file.Size(), offset, length});
-    journal_ = std::make_unique<TFileStream>(JournalFileName, TFileMode::Create);
+    journal_ = std::make_unique<TFileStream>(journalName_, TFileMode::Create);
     out_.assign(header.begin(), header.end());
     run_.resize(BlockSize);
 }
@@ -175,7 +186,7 @@ JournalWriter::~JournalWriter()
     // it not whole and removes it then.
     journal_.reset();
     try {
-        RemoveFile(JournalFileName);
+        RemoveFile(journalName_);
     } catch (const Exception&) {
     }
 }
@@ -224,14 +235,14 @@ void JournalWriter::Commit()
     journal_->WriteBuffer(trailer.data(), trailer.size());
     journal_->Flush();
     journal_.reset();
-    FlushFolderOf(JournalFileName);
+    FlushFolderOf(journalName_);
     committed_ = true;
 }
 
 void JournalWriter::Finish()
 {
     try {
-        RemoveFile(JournalFileName);
+        RemoveFile(journalName_);
     } catch (const EFDeleteError&) {
         // A journal left behind would undo the copy at the next open: the
         // copy is undone now instead, so that the file says what the error
@@ -240,7 +251,7 @@ void JournalWriter::Finish()
         throw EWriteError("Stream write error");
     }
     try {
-        FlushFolderOf(JournalFileName);
+        FlushFolderOf(journalName_);
     } catch (const EWriteError&) {
     }
     done_ = true;
@@ -252,23 +263,24 @@ void JournalWriter::PutBack()
         // The journal was whole when committed; read back otherwise, the
         // disk is failing, and nothing better than the error can be done.
         if (PlayBackIfWhole(file_))
-            RemoveJournal();
+            RemoveJournal(journalName_);
         else
-            throw EWriteError(UndoPendingText);
+            throw EWriteError(UndoPendingText(file_));
     } catch (const Exception&) {
-        throw EWriteError(UndoPendingText);
+        throw EWriteError(UndoPendingText(file_));
     }
     done_ = true;
 }
 
 void RecoverInterruptedCopy(TFileStream& file)
 {
-    if (!FileExists(JournalFileName))
+    const std::string journal = JournalNameOf(file);
+    if (!FileExists(journal))
         return;
     // Like a copy, a recovery is not cut short by a Ctrl-C.
     const InterruptHold hold;
     const std::optional<Header> undone = PlayBackIfWhole(file);
-    RemoveJournal();
+    RemoveJournal(journal);
     if (undone)
         ShowNotice(CopyUndoneText(BlockNumberAt(undone->offset), BlockNumberAt(undone->offset + undone->length) - 1));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // A copy is all or nothing even when the process or the machine stops in
@@ -20,12 +21,13 @@
 // repeats (a run of identical blocks, such as empty ones, is kept once),
 // then an end mark and a checksum of everything before it.
 
-inline constexpr const char* JournalFileName = "Anim.idx-journal";
+/// The journal of the index file `file`: its name with "-journal" after it,
+/// beside it ("Anim.idx-journal").
+std::string JournalNameOf(const TFileStream& file);
 
-/// The error of a failed copy that could not be put back at once: the
-/// journal stays, and the next open of the file undoes the copy.
-inline constexpr const char* UndoPendingText =
-    "Stream write error; the interrupted copy will be undone the next time Anim.idx is opened";
+/// The error of a failed copy in `file` that could not be put back at once:
+/// the journal stays, and the next open of the file undoes the copy.
+std::string UndoPendingText(const TFileStream& file);
 
 /// The journal of one copy onto the `length` bytes from `offset` on of the
 /// held index file `file`.
@@ -64,6 +66,7 @@ private:
     void WriteOut();
 
     TFileStream& file_;
+    std::string journalName_;
     std::unique_ptr<TFileStream> journal_;
     std::vector<unsigned char> run_;  // the block of the run being counted
     std::uint32_t runLength_ = 0;

@@ -3,11 +3,25 @@
 #include "platform/FileStream.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 /// The file the index commands work on, in the current working directory.
 inline constexpr const char* IndexFileName = "Anim.idx";
 
-/// Opens "Anim.idx" held exclusively and, before anything else reads it,
-/// undoes a copy that was interrupted in it (see Journal.h).
+/// A file a user handed over: its name in the working folder, and its path
+/// as handed, which errors name.
+struct HandedFile {
+    std::string name;
+    std::string path;
+};
+
+/// Makes the index commands work on the handed file, opened by that very
+/// name; with nothing, on "Anim.idx", or else on the one file of the working
+/// folder whose name differs from it in letter case alone (the default).
+void WorkOnHandedFile(std::optional<HandedFile> file);
+
+/// Opens the index file held exclusively and, before anything else reads
+/// it, undoes a copy that was interrupted in it (see Journal.h).
 /// @throws EFOpenError, and the errors of RecoverInterruptedCopy
 std::unique_ptr<TFileStream> OpenIndexFile();

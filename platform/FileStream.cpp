@@ -19,11 +19,12 @@ namespace {
 
 } // namespace
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode)
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName)
 {
     switch (mode) {
     case TFileMode::OpenExclusive:
-        if (sysfile::OpenExclusive(fileName, handle_))
+    case TFileMode::OpenExclusiveAsNamed:
+        if (sysfile::OpenExclusive(fileName, mode == TFileMode::OpenExclusive, handle_, fileName_))
             throw EFOpenError("Cannot open file " + fileName);
         break;
     case TFileMode::OpenRead:

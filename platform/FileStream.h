@@ -12,8 +12,11 @@
 enum class TFileMode {
     /// An existing file, for reading and writing, held exclusively: while it
     /// is open, no other open of the file by this program, or by a tool that
-    /// respects file locks, succeeds.
+    /// respects file locks, succeeds. Where the name is missing, one that
+    /// differs from it in letter case alone stands for it.
     OpenExclusive,
+    /// The same, by that very name.
+    OpenExclusiveAsNamed,
     /// An existing file, for reading only, with no hold of its own: for a
     /// file beside one that the program holds already.
     OpenRead,
@@ -44,6 +47,9 @@ public:
 
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
+
+    /// The name the file was opened by.
+    const std::string& FileName() const { return fileName_; }
 
     /// The file's length in bytes. @throws EReadError
     std::int64_t Size() const;
@@ -78,6 +84,7 @@ private:
     void FillReadAhead(std::size_t count);
 
     sysfile::Handle handle_ = -1;
+    std::string fileName_;
     bool open_ = false;
     std::int64_t position_ = 0;
     std::vector<unsigned char> readAhead_;

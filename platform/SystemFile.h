@@ -16,8 +16,11 @@ using Handle = std::intptr_t;
 
 /// Opens an existing regular file for reading and writing and takes it for
 /// this process alone until Close. Never creates a file. Refuses a file that
-/// has no write permission even where the caller could override it.
-std::error_code OpenExclusive(const std::string& name, Handle& handle);
+/// has no write permission even where the caller could override it. Where
+/// `name` is missing and `otherCase` is true, one entry of the working
+/// folder whose name differs from it in ASCII letter case alone stands for
+/// it (on systems whose names keep their case). `opened` is the name opened.
+std::error_code OpenExclusive(const std::string& name, bool otherCase, Handle& handle, std::string& opened);
 
 /// Opens an existing regular file for reading only, with no hold of its
 /// own: for a file that belongs to one this process holds already.

@@ -6,8 +6,31 @@
 #include "platform/LowerCase.h"
 #include "platform/WorkingFolder.h"
 
-void EnterStartFolder(const std::vector<std::string>& arguments)
+std::optional<std::string> AnswerWithoutWindow(const std::vector<std::string>& arguments)
 {
+    for (const std::string& argument : arguments) {
+        if (argument == "--")
+            break;
+        if (argument == "--help")
+            return "Usage: brennvik [--] [FOLDER | FILE]\n"
+                   "Copies a used block of Anim.idx onto an empty one, in a window.\n"
+                   "With a FOLDER it works on the Anim.idx in it; with a FILE named Anim.idx in\n"
+                   "any letter case, on that file; with neither, on the Anim.idx of the current\n"
+                   "folder.\n"
+                   "  --help     show this help and end\n"
+                   "  --version  show the version and end\n"
+                   "  --         take what follows as the path, even when it begins with -\n";
+        if (argument == "--version")
+            return "brennvik " BRENNVIK_VERSION "\n";
+    }
+    return std::nullopt;
+}
+
+void EnterStartFolder(const std::vector<std::string>& given)
+{
+    std::vector<std::string> arguments = given;
+    if (!arguments.empty() && arguments.front() == "--")
+        arguments.erase(arguments.begin());
     if (arguments.empty())
         return;
     if (arguments.size() > 1)
@@ -25,6 +48,8 @@ void EnterStartFolder(const std::vector<std::string>& arguments)
         if (!EqualIgnoringAsciiCase(parts.name, IndexFileName))
             throw EArgumentError("Cannot work on " + path + ": give a folder, or a file named " + IndexFileName);
         SetWorkingFolder(parts.folder);
+        // That very file, not another that a look-up by letter case finds.
+        WorkOnHandedFile(HandedFile{parts.name, path});
         return;
     }
     }

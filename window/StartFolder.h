@@ -1,13 +1,22 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+/// What the window's command line asks of the program that needs no
+/// window: the help or the version text, when "--help" or "--version"
+/// stands in it before any "--"; nothing otherwise.
+std::optional<std::string> AnswerWithoutWindow(const std::vector<std::string>& arguments);
 
 /// Takes the window's command line (the arguments after the program's name,
 /// UTF-8) and makes the folder it names the working folder, before the form
 /// is shown. No argument leaves the working folder as it is. One argument
 /// may be a folder, or a file named Anim.idx in any letter case (what a file
-/// manager hands over with "Open with" or a drop), whose folder is taken.
+/// manager hands over with "Open with" or a drop): its folder is taken, and
+/// the copies work on that file by its own name, which errors name as it
+/// was handed. A "--" before the path is left out, so that a folder whose
+/// name begins with "-" can be handed too.
 /// @throws EArgumentError for more than one argument, a path that does not
 ///         exist, or a file of another name
 /// @throws EFolderError when the folder cannot be entered

@@ -5,18 +5,25 @@
 #include "window/StartFolder.h"
 #include "window/Unit1.h"
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
     // Only the program's name reaches the toolkit, so that none of its
     // options (a style sheet, another title, right to left) changes the
     // window: they are wrong arguments like any other. Its environment
     // settings still apply.
+    const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+    if (const auto answer = AnswerWithoutWindow(arguments)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     char name[] = "brennvik";
     char* toolkitArguments[] = {argv[0] ? argv[0] : name, nullptr};
     int count = 1;
     TApplication application(count, toolkitArguments);
     try {
-        EnterStartFolder(Utf8Arguments(argc, argv));
+        EnterStartFolder(arguments);
     } catch (const Exception& error) {
         ShowErrorBox(application.Title(), QString::fromStdString(ErrorBoxText(error)));
         return 2;

@@ -143,14 +143,17 @@ std::error_code CheckAndLock(int fd)
 
 } // namespace
 
-std::error_code OpenExclusive(const std::string& name, Handle& handle)
+std::error_code OpenExclusive(const std::string& name, bool otherCase, Handle& handle, std::string& opened)
 {
     int fd = -1;
+    opened = name;
     std::error_code error = OpenByName(name.c_str(), O_RDWR, fd);
-    if (error == std::errc::no_such_file_or_directory) {
+    if (error == std::errc::no_such_file_or_directory && otherCase) {
         std::string variant;
-        if (!FindIgnoringCase(name, variant))
+        if (!FindIgnoringCase(name, variant)) {
             error = OpenByName(variant.c_str(), O_RDWR, fd);
+            opened = variant;
+        }
     }
     if (error)
         return error;

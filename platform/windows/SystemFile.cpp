@@ -78,8 +78,9 @@ std::error_code Transfer(SystemCall which, Handle handle, std::int64_t offset, B
 
 } // namespace
 
-std::error_code OpenExclusive(const std::string& name, Handle& handle)
+std::error_code OpenExclusive(const std::string& name, bool, Handle& handle, std::string& opened)
 {
+    opened = name;
     if (const auto fault = Injected(SystemCall::Open, CallDetails{name}))
         return fault;
     // Share mode 0: while the handle is open every other open of the file

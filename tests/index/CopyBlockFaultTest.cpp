@@ -185,7 +185,7 @@ Outcome Expected(const std::vector<Call>& calls, std::size_t n, std::size_t open
     default:
         // A write, flush or removal that fails for good once the file is
         // being written fails the putting back as well.
-        return journalCommitted ? Outcome{UndoPendingText, false, true} : Outcome{"Stream write error"};
+        return journalCommitted ? Outcome{"Stream write error; the interrupted copy will be undone the next time Anim.idx is opened", false, true} : Outcome{"Stream write error"};
     }
 }
 

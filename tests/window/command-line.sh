@@ -30,6 +30,19 @@ copies_into() {
   expect_copied_into "$target"
 }
 
+# Runs the program with the arguments given and expects it to end at once
+# with status 0 and `first` as the first line on standard output, no window.
+answers() {
+  case_name=$1 first=$2
+  shift 2
+  local status=0
+  (cd "$work/start" && DISPLAY= exec "$brennvik" "$@") >"$work/stdout" 2>"$work/stderr" || status=$?
+  [[ $status == 0 ]] || fail "ended with status $status: $(cat "$work/stderr")"
+  [[ $(head -1 "$work/stdout") == "$first" ]] || fail "said '$(head -1 "$work/stdout")', not '$first'"
+  cmp "$work/start/Anim.idx" "$work/original" || fail "the start folder's Anim.idx changed"
+  echo "ok: $case_name"
+}
+
 # Starts the program with the arguments given and expects an error box with
 # the application's title and `text`, then an end with a non-zero status,
 # no form shown and no file touched.
@@ -61,6 +74,15 @@ fresh "$work/data"
 copies_into IndexFile "$work/start" "$work/data/Anim.idx" "$work/data/Anim.idx"
 fresh "$work/data" ANIM.IDX
 copies_into IndexFileInCapitals "$work/start" "$work/data/ANIM.IDX" "$work/data/ANIM.IDX"
+# Handed one of two files whose names differ in letter case alone, it works
+# on that one; the other stays as it was.
+for pair in "anim.IDX Anim.idx" "ANIM.IDX anim.idx"; do
+  read -r handed other <<<"$pair"
+  fresh "$work/data" "$handed"
+  cp "$work/original" "$work/data/$other"
+  copies_into "HandedOf$handed" "$work/start" "$work/data/$handed" "$work/data/$handed"
+  cmp "$work/data/$other" "$work/original" || fail "$other changed, not the $handed handed"
+done
 fresh "$work/мои данные"
 copies_into BlanksAndCyrillic "$work/start" "$work/мои данные/Anim.idx" "$work/мои данные/Anim.idx"
 fresh "$work/data"
@@ -68,6 +90,14 @@ copies_into RelativeFolder "$work/start" "$work/data/Anim.idx" ../data
 fresh "$work/start"
 copies_into NoArgument "$work/start" "$work/start/Anim.idx"
 fresh "$work/start"
+
+answers Help "Usage: brennvik [--] [FOLDER | FILE]" --help
+answers VersionAfterAPath "brennvik $(sed -n 's/^project(Brennvik VERSION \([0-9.]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../../CMakeLists.txt")" "$work/data" --version
+fresh "$work/start"
+fresh "$work/start/-data"
+copies_into FolderLikeAnOptionAfterDashDash "$work/start" "$work/start/-data/Anim.idx" -- -data
+fresh "$work/start"
+refuses DashDashEndsTheOptions "Cannot find --help." -- --help
 
 refuses MissingPath "Cannot find $work/nowhere." "$work/nowhere"
 touch "$work/notes.txt"

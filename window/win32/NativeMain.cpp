@@ -45,8 +45,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     SetMessagePresenter([&](const std::string& text) { ShowBox(title, text, 0); });
     // A folder or Anim.idx handed over by a drop on the program, "Open with"
     // or a shortcut; read from the wide command line, whatever the code page.
+    const std::vector<std::string> arguments = Utf8Arguments(0, nullptr);
+    // No console to write to: the help and the version come in a message box.
+    if (const auto answer = AnswerWithoutWindow(arguments)) {
+        ShowBox(title, *answer, MB_ICONINFORMATION);
+        return 0;
+    }
     try {
-        EnterStartFolder(Utf8Arguments(0, nullptr));
+        EnterStartFolder(arguments);
     } catch (const Exception& error) {
         ShowBox(title, ErrorBoxText(error), MB_ICONSTOP);
         return 2;
