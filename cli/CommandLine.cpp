@@ -5,7 +5,10 @@
 #include "platform/Exception.h"
 #include "platform/StrToInt.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <string_view>
 
 const char* UsageText()
 {
@@ -13,7 +16,7 @@ const char* UsageText()
            "  or:  brennvik-cli [-C DIR] status N...\n"
            "  or:  brennvik-cli [-C DIR] free [--from N] [--count K]\n"
            "  or:  brennvik-cli [-C DIR] map [--from N] [--to M] [--ascii]\n"
-           "  or:  brennvik-cli --help | --version\n"
+           "  or:  brennvik-cli -h | --help | --version\n"
            "\n"
            "Works on Anim.idx in the current folder, holding it exclusively while it runs.\n"
            "  -C DIR, --directory=DIR\n"
@@ -28,114 +31,195 @@ const char* UsageText()
            "  map     draw the blocks from N (200) to M (the last one), 50 to a row:\n"
            "          # used, . empty (or a full block and a middle dot in a UTF-8 locale,\n"
            "          unless --ascii is given)\n"
-           "Numbers are decimal, or hexadecimal after $, x or 0x. An option's value may\n"
-           "follow it (--count 4) or be joined to it with = (--count=4).\n"
+           "Numbers are decimal, or hexadecimal after $, x or 0x; a negative number is a\n"
+           "number, not an option. Options may stand anywhere; a value follows its option\n"
+           "(--count 4, -C DIR) or is joined to it (--count=4, -CDIR); a long option may\n"
+           "be cut short while it stays plain (--cou 4). -- ends the options.\n"
+           "--help and --version answer whatever else the line holds.\n"
            "\n"
            "Exit status: 0 done, 1 refused, 2 error, 64 usage error.\n";
 }
 
 namespace {
 
-// The options a command takes: the name, and whether a number follows it.
-using Options = std::map<std::string, bool>;
-
-struct Split {
-    std::vector<std::string> numbers;
-    std::map<std::string, std::optional<std::int32_t>> options;  // a flag has no value
+// A long option: its name, and whether a value follows it.
+struct LongOption {
+    const char* name;
+    bool takesValue;
 };
 
-// Parts the arguments after the command into numbers and options.
-Split SplitArguments(const std::string& command, const std::vector<std::string>& rest, const Options& options)
+constexpr LongOption LongOptions[] = {
+    {"--directory", true}, {"--count", true}, {"--from", true}, {"--to", true},
+    {"--ascii", false},    {"--help", false}, {"--version", false},
+};
+
+// The options each command takes, besides -C (--directory).
+const std::map<std::string, std::vector<std::string>> CommandOptions = {
+    {"copy", {"--count"}},
+    {"status", {}},
+    {"free", {"--from", "--count"}},
+    {"map", {"--from", "--to", "--ascii"}},
+};
+
+// An option as given: the long name it stands for ("-C" stands for
+// "--directory", "-h" for "--help"; empty when it names none), as it was
+// written, and its value.
+struct GivenOption {
+    std::string name;
+    std::string written;
+    std::optional<std::string> value;
+};
+
+// The long option that `written` names: itself, or the one whose name it
+// begins, as getopt_long takes "--cou" for "--count". No two of ours begin
+// alike.
+const LongOption* FindLong(const std::string& written)
 {
-    Split split;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i].rfind("--", 0) != 0) {
-            split.numbers.push_back(rest[i]);
-            continue;
-        }
-        const std::size_t equals = rest[i].find('=');
-        const std::string argument = rest[i].substr(0, equals);
-        const auto option = options.find(argument);
-        if (option == options.end())
-            throw UsageError(command + " has no option '" + argument + "'");
-        if (split.options.count(argument))
-            throw UsageError(argument + " is given twice");
-        if (!option->second) {
-            if (equals != std::string::npos)
-                throw UsageError(argument + " takes no value");
-            split.options[argument] = std::nullopt;
-            continue;
-        }
-        if (equals == std::string::npos && i + 1 == rest.size())
-            throw UsageError(argument + " needs a number");
-        const std::string value = equals == std::string::npos ? rest[++i] : rest[i].substr(equals + 1);
-        try {
-            split.options[argument] = StrToInt(value);
-        } catch (const EConvertError&) {
-            throw UsageError(argument + " needs a number, not '" + value + "'");
-        }
+    for (const LongOption& option : LongOptions) {
+        if (std::string_view(option.name).starts_with(written))
+            return &option;
     }
-    return split;
+    return nullptr;
 }
 
-std::optional<std::int32_t> Value(const Split& split, const std::string& option)
+// Whether a word is a number the commands read, such as -5: a number, not
+// an option, wherever it stands.
+bool IsNumber(const std::string& word)
 {
-    const auto found = split.options.find(option);
-    return found == split.options.end() ? std::nullopt : found->second;
+    try {
+        StrToInt(word);
+        return true;
+    } catch (const EConvertError&) {
+        return false;
+    }
 }
 
-// Takes the folder option (-C DIR, --directory DIR, --directory=DIR) out of
-// the arguments, wherever it stands, as make and tar take it.
-std::optional<std::string> TakeDirectory(std::vector<std::string>& arguments)
+struct Words {
+    std::vector<GivenOption> options;
+    std::vector<std::string> operands;
+    std::optional<std::string> firstError;  // raised unless --help or --version stands in the line
+};
+
+// Sorts the arguments into options and operands as getopt_long does: options
+// anywhere, a long one's value joined with "=" or following it, a short
+// one's joined or following, "--" ending the options.
+Words SortArguments(const std::vector<std::string>& arguments)
 {
-    std::optional<std::string> directory;
-    for (std::size_t i = 0; i < arguments.size();) {
+    Words words;
+    const auto fail = [&](const std::string& message) {
+        if (!words.firstError)
+            words.firstError = message;
+    };
+    bool ended = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        std::size_t taken = 1;
-        std::optional<std::string> value;
-        if (argument == "-C" || argument == "--directory") {
-            if (i + 1 == arguments.size())
-                throw UsageError(argument + " needs a folder");
-            value = arguments[i + 1];
-            taken = 2;
-        } else if (argument.rfind("--directory=", 0) == 0) {
-            value = argument.substr(std::string("--directory=").size());
-        }
-        if (!value) {
-            ++i;
+        if (ended || argument.size() < 2 || argument[0] != '-' || IsNumber(argument)) {
+            words.operands.push_back(argument);
             continue;
         }
-        if (directory)
-            throw UsageError("-C (--directory) is given twice");
-        directory = *value;
-        arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
-                        arguments.begin() + static_cast<std::ptrdiff_t>(i + taken));
+        if (argument == "--") {
+            ended = true;
+            continue;
+        }
+        if (argument.starts_with("--")) {
+            const std::size_t equals = argument.find('=');
+            const std::string written = argument.substr(0, equals);
+            const LongOption* option = FindLong(written);
+            GivenOption given{option ? option->name : "", written, std::nullopt};
+            if (equals != std::string::npos) {
+                given.value = argument.substr(equals + 1);
+                if (option && !option->takesValue)
+                    fail(std::string(option->name) + " takes no value");
+            } else if (option && option->takesValue) {
+                if (i + 1 < arguments.size())
+                    given.value = arguments[++i];
+                else
+                    fail(std::string(option->name) + (given.name == "--directory" ? " needs a folder" : " needs a number"));
+            }
+            words.options.push_back(given);
+            continue;
+        }
+        // Short options, one letter each, several in one word (-hC DIR).
+        for (std::size_t letter = 1; letter < argument.size(); ++letter) {
+            const std::string written = std::string("-") + argument[letter];
+            if (argument[letter] == 'h') {
+                words.options.push_back({"--help", written, std::nullopt});
+            } else if (argument[letter] == 'C') {
+                GivenOption given{"--directory", written, std::nullopt};
+                if (letter + 1 < argument.size())
+                    given.value = argument.substr(letter + 1);
+                else if (i + 1 < arguments.size())
+                    given.value = arguments[++i];
+                else
+                    fail("-C needs a folder");
+                words.options.push_back(given);
+                break;
+            } else {
+                words.options.push_back({"", written, std::nullopt});
+            }
+        }
     }
-    return directory;
+    return words;
+}
+
+std::int32_t NumberOf(const GivenOption& option)
+{
+    try {
+        return StrToInt(*option.value);
+    } catch (const EConvertError&) {
+        throw UsageError(option.name + " needs a number, not '" + *option.value + "'");
+    }
 }
 
 } // namespace
 
 Invocation ParseCommandLine(std::vector<std::string> arguments)
 {
+    const Words words = SortArguments(arguments);
     Invocation invocation;
-    invocation.directory = TakeDirectory(arguments);
-    if (arguments.empty())
+    // --help and --version win wherever they stand, whatever else is wrong.
+    for (const GivenOption& option : words.options) {
+        if (option.name == "--help" || option.name == "--version") {
+            invocation.action = option.name == "--help" ? Invocation::Action::Help : Invocation::Action::Version;
+            return invocation;
+        }
+    }
+    if (words.firstError)
+        throw UsageError(*words.firstError);
+    if (words.operands.empty())
         throw UsageError("no command given");
-    const std::string& command = arguments.front();
-    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    const std::string& command = words.operands.front();
+    const std::vector<std::string> rest(words.operands.begin() + 1, words.operands.end());
+    const auto taken = CommandOptions.find(command);
+    if (taken == CommandOptions.end())
+        throw UsageError("unknown command '" + command + "'");
 
-    if (command == "--help" || command == "--version") {
-        if (!rest.empty())
-            throw UsageError("'" + command + "' takes no arguments");
-        invocation.action = command == "--help" ? Invocation::Action::Help : Invocation::Action::Version;
-    } else if (command == "copy") {
-        const Split split = SplitArguments(command, rest, {{"--count", true}});
-        if (split.numbers.size() != 2)
+    std::map<std::string, const GivenOption*> given;
+    for (const GivenOption& option : words.options) {
+        const bool known = option.name == "--directory" ||
+                           std::find(taken->second.begin(), taken->second.end(), option.name) != taken->second.end();
+        if (!known)
+            throw UsageError(command + " has no option '" + option.written + "'");
+        if (given.count(option.name))
+            throw UsageError(option.name == "--directory" ? "-C (--directory) is given twice" : option.name + " is given twice");
+        given[option.name] = &option;
+    }
+    const auto number = [&](const char* name) -> std::optional<std::int32_t> {
+        const auto found = given.find(name);
+        return found == given.end() ? std::nullopt : std::optional<std::int32_t>(NumberOf(*found->second));
+    };
+    if (const auto folder = given.find("--directory"); folder != given.end()) {
+        if (folder->second->value->empty())
+            throw UsageError(folder->second->written + " needs a folder, not an empty name");
+        invocation.directory = *folder->second->value;
+    }
+
+    if (command == "copy") {
+        if (rest.size() != 2)
             throw UsageError("copy takes a source number and a new number");
         invocation.action = Invocation::Action::Copy;
-        invocation.numbers = split.numbers;
-        invocation.count = Value(split, "--count");
+        invocation.numbers = rest;
+        invocation.count = number("--count");
         if (invocation.count && (*invocation.count < 1 || *invocation.count > MostRangeBlocks))
             throw UsageError("--count must be from 1 to " + std::to_string(MostRangeBlocks));
     } else if (command == "status") {
@@ -143,25 +227,20 @@ Invocation ParseCommandLine(std::vector<std::string> arguments)
             throw UsageError("status takes one or more numbers");
         invocation.action = Invocation::Action::Status;
         invocation.numbers = rest;
-    } else if (command == "free" || command == "map") {
-        const Split split = command == "free"
-            ? SplitArguments(command, rest, {{"--from", true}, {"--count", true}})
-            : SplitArguments(command, rest, {{"--from", true}, {"--to", true}, {"--ascii", false}});
-        if (!split.numbers.empty())
-            throw UsageError(command + " takes options only, not '" + split.numbers.front() + "'");
+    } else {
+        if (!rest.empty())
+            throw UsageError(command + " takes options only, not '" + rest.front() + "'");
         invocation.action = command == "free" ? Invocation::Action::Free : Invocation::Action::Map;
-        invocation.from = Value(split, "--from");
-        invocation.to = Value(split, "--to");
-        invocation.count = Value(split, "--count");
-        invocation.ascii = split.options.count("--ascii") > 0;
+        invocation.from = number("--from");
+        invocation.to = number("--to");
+        invocation.count = number("--count");
+        invocation.ascii = given.count("--ascii") > 0;
         if (invocation.count && *invocation.count < 0)
             throw UsageError("--count cannot be negative");
         // Without --from a map starts at the first number, whatever the file.
         if (invocation.to && invocation.from.value_or(FirstNumber) > *invocation.to)
             throw UsageError("--from " + std::to_string(invocation.from.value_or(FirstNumber)) + " lies above --to " +
                              std::to_string(*invocation.to));
-    } else {
-        throw UsageError("unknown command '" + command + "'");
     }
     return invocation;
 }

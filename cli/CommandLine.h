@@ -25,13 +25,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// Reads the arguments after the program name. Options may stand before,
-/// between or after the numbers; their values follow them or are joined to
-/// them with "=", and are numbers as the commands read them. The folder
-/// option -C DIR (--directory DIR, --directory=DIR) may stand anywhere.
+/// Reads the arguments after the program name by getopt_long's rules:
+/// options anywhere, long ones also by a beginning of their name, their
+/// values following them or joined to them ("--count=4", "-CDIR"), "--"
+/// ending the options, and a word that is a number (-5) a number. --help
+/// (-h) and --version win over everything else. Every usage error is found
+/// here, before any file is opened.
 /// @throws UsageError for an unknown command or option, a missing or extra
-///         argument, an option given twice, an option value that is not a
-///         number or out of its range.
+///         argument, an option given twice, an empty folder name, an option
+///         value that is not a number or out of its range.
 Invocation ParseCommandLine(std::vector<std::string> arguments);
 
 /// The usage text, ending with a newline.

@@ -118,7 +118,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
     try {
         return Run(ParseCommandLine(arguments), out);
     } catch (const UsageError& error) {
-        WriteText(err, std::string("brennvik-cli: ") + error.what() + '\n' + UsageText());
+        // One line for the mistake, as GNU tools say it; the whole usage
+        // would bury it.
+        WriteText(err, std::string("brennvik-cli: ") + error.what() + "\nTry 'brennvik-cli --help' for more information.\n");
         return ExitUsage;
     } catch (const Exception& error) {
         WriteText(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');

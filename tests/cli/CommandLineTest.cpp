@@ -55,8 +55,8 @@ TEST_P(CommandLineTest, PrintsItsOutcomeAndExitsWithItsStatus)
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.out, row.out);
     if (row.status == 64) {
-        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), row.err);
-        EXPECT_NE(result.err.find("Usage: brennvik-cli"), std::string::npos);
+        // The mistake in one line, and where to read more, as GNU tools say it.
+        EXPECT_EQ(result.err, row.err + "Try 'brennvik-cli --help' for more information.\n");
     } else {
         EXPECT_EQ(result.err, row.err);
     }
@@ -104,7 +104,6 @@ const Invocation Runs[] = {
     {"FreeUnknownOption", {"free", "--to", "3"}, 64, "", "brennvik-cli: free has no option '--to'\n"},
     {"FreeOptionWithoutValue", {"free", "--from"}, 64, "", "brennvik-cli: --from needs a number\n"},
     {"FreeNegativeCount", {"free", "--count", "-1"}, 64, "", "brennvik-cli: --count cannot be negative\n"},
-    {"HelpWithExtra", {"--help", "copy"}, 64, "", "brennvik-cli: '--help' takes no arguments\n"},
     {"JoinedOptionValues", {"free", "--count=2", "--from=$C9"}, 0, "202\n204\n", ""},
     {"JoinedValueOfAFlag", {"map", "--ascii=yes"}, 64, "", "brennvik-cli: --ascii takes no value\n"},
     {"JoinedBadValue", {"copy", "201", "202", "--count="}, 64, "", "brennvik-cli: --count needs a number, not ''\n"},
@@ -118,7 +117,16 @@ const Invocation Runs[] = {
     {"FolderFree", {"free", "-C", OtherFolder, "--count", "1"}, 0, "200\n", ""},
     {"FolderMissing", {"-C", "nowhere", "copy", "201", "202"}, 2, "", "brennvik-cli: Cannot open folder nowhere.\n"},
     {"FolderIsAFile", {"-C", "notes", "status", "201"}, 2, "", "brennvik-cli: Cannot open folder notes.\n"},
-    {"FolderEmptyName", {"--directory=", "free"}, 2, "", "brennvik-cli: Cannot open folder \n"},
+    {"FolderEmptyName", {"--directory=", "free"}, 64, "", "brennvik-cli: --directory needs a folder, not an empty name\n"},
+    {"FolderEmptyShortName", {"free", "-C", ""}, 64, "", "brennvik-cli: -C needs a folder, not an empty name\n"},
+    {"FolderJoinedToTheShortOption", {std::string("-C") + OtherFolder, "status", "201"}, 0, "201 used\n", ""},
+    {"StatusUnknownOption", {"status", "401", "--count", "3"}, 64, "", "brennvik-cli: status has no option '--count'\n"},
+    {"UnknownShortOption", {"copy", "201", "202", "-x"}, 64, "", "brennvik-cli: copy has no option '-x'\n"},
+    {"VersionAfterAFolderThatIsNot", {"-C", "nowhere", "--version"}, 0, "brennvik-cli " BRENNVIK_VERSION "\n", ""},
+    {"DashDashEndsTheOptions", {"copy", "--", "201", "202"}, 0, "Усё!\n", "", Changes::Copy201To202},
+    {"NegativeNumberAfterDashDash", {"copy", "201", "--", "-1"}, 1, "Новый номер вне файла! Допустимы номера от 200 до 205.\n", ""},
+    {"OptionAfterDashDashIsANumber", {"status", "--", "--count"}, 2, "", "brennvik-cli: '--count' is not a valid integer value.\n"},
+    {"LongOptionsCutShort", {"free", "--cou=2", "--fr", "201"}, 0, "202\n204\n", ""},
     {"FolderTwice", {"-C", OtherFolder, "free", "--directory", "."}, 64, "", "brennvik-cli: -C (--directory) is given twice\n"},
     {"FolderWithoutName", {"free", "-C"}, 64, "", "brennvik-cli: -C needs a folder\n"},
     {"FolderBeforeAUsageError", {"-C", "nowhere", "copy", "201"}, 64, "",
@@ -128,13 +136,19 @@ const Invocation Runs[] = {
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, ::testing::ValuesIn(Runs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommandLineFileTest, HelpGoesToStandardOutput)
+TEST(CommandLineFileTest, HelpGoesToStandardOutputWhateverElseTheLineHolds)
 {
     WorkingFolder folder;
-    const ProcessResult result = RunProcess(BRENNVIK_CLI, {"--help"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out.rfind("Usage: brennvik-cli", 0), 0u);
-    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> lines[] = {
+        {"--help"}, {"-h"}, {"--hel"}, {"copy", "201", "--help"}, {"--help", "copy"}, {"copy", "--bogus", "-h"},
+        {"-C", "nowhere", "status", "--help"},
+    };
+    for (const auto& arguments : lines) {
+        const ProcessResult result = RunProcess(BRENNVIK_CLI, arguments);
+        EXPECT_EQ(result.status, 0) << arguments.back();
+        EXPECT_EQ(result.out.rfind("Usage: brennvik-cli", 0), 0u) << arguments.back();
+        EXPECT_EQ(result.err, "") << arguments.back();
+    }
 }
 
 TEST(CommandLineFileTest, FreeListsTenNumbersUnlessToldOtherwise)
