@@ -1,0 +1,49 @@
+# bash completion for brennvik-cli: its commands, each command's options,
+# and folders after -C and --directory.
+
+_brennvik_cli()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # "--directory=DIR" reaches here as "--directory" "=" "DIR".
+    if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --directory ]]; then
+        prev=--directory
+    elif [[ $cur == = && $prev == --directory ]]; then
+        cur=
+    fi
+    case $prev in
+    -C | --directory)
+        compopt -o filenames 2>/dev/null || true
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+        return ;;
+    --count | --from | --to)
+        return ;;
+    esac
+
+    # The command: the first word that is neither an option nor its value.
+    local command= i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+        -C | --directory | --count | --from | --to) i=$((i + 1)) ;;
+        -C?*) ;;
+        --) break ;;
+        -* | =) ;;
+        *) command=${COMP_WORDS[i]}; break ;;
+        esac
+    done
+    local options="-C --directory --help --version"
+    case $command in
+    copy) options+=" --count" ;;
+    free) options+=" --from --count" ;;
+    map) options+=" --from --to --ascii" ;;
+    status) ;;
+    "")
+        if [[ $cur != -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "copy status free map" -- "$cur")
+            return
+        fi ;;
+    esac
+    [[ $cur == -* ]] && mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+    return 0
+}
+complete -F _brennvik_cli brennvik-cli
