@@ -87,7 +87,7 @@ std::error_code OpenExclusive(const std::string& name, bool, Handle& handle, std
     // fails, by this program or any other. OPEN_EXISTING never creates. A
     // read-only file, a directory or a file held by another is refused here;
     // letter case is the file system's own affair.
-    const HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    const HANDLE file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return LastError();
@@ -109,7 +109,7 @@ std::error_code OpenForReading(const std::string& name, Handle& handle)
 {
     if (const auto fault = Injected(SystemCall::Open, CallDetails{name}))
         return fault;
-    const HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const HANDLE file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return LastError();
@@ -126,7 +126,7 @@ std::error_code CreateNew(const std::string& name, Handle& handle)
 {
     if (const auto fault = Injected(SystemCall::Create, CallDetails{name}))
         return fault;
-    const HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const HANDLE file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return LastError();
@@ -139,7 +139,7 @@ std::error_code Exists(const std::string& name, bool& exists)
 {
     if (const auto fault = Injected(SystemCall::Stat, CallDetails{name}))
         return fault;
-    exists = GetFileAttributesW(Wide(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    exists = GetFileAttributesW(SystemPath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
     const DWORD error = exists ? ERROR_SUCCESS : GetLastError();
     return exists || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
         ? std::error_code{}
@@ -150,7 +150,7 @@ std::error_code Remove(const std::string& name)
 {
     if (const auto fault = Injected(SystemCall::Delete, CallDetails{name}))
         return fault;
-    return DeleteFileW(Wide(name).c_str()) ? std::error_code{} : LastError();
+    return DeleteFileW(SystemPath(name).c_str()) ? std::error_code{} : LastError();
 }
 
 std::error_code SyncFolderOf(const std::string& name)
