@@ -18,7 +18,7 @@ for path in ./usr/bin/brennvik ./usr/bin/brennvik-cli ./usr/share/applications/b
             ./usr/share/icons/hicolor/32x32/apps/brennvik.png ./usr/share/man/man1/brennvik.1.gz \
             ./usr/share/man/man1/brennvik-cli.1.gz ./usr/share/metainfo/org.example.brennvik.metainfo.xml \
             ./usr/share/doc/brennvik/copyright ./usr/share/doc/brennvik/changelog.gz \
-            ./usr/share/mime/packages/x-anim-idx.xml; do
+            ./usr/share/mime/packages/x-anim-idx.xml ./usr/share/bash-completion/completions/brennvik-cli; do
   grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -35,6 +35,9 @@ for page in brennvik brennvik-cli; do
   warnings=$(man --warnings -E UTF-8 -l "$work/root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "the manual page of $page: $warnings"
 done
+# Made in a UTF-8 locale: the Russian texts come through whole.
+zcat "$work/root/usr/share/man/man1/brennvik-cli.1.gz" | grep -q '"Усё!"' ||
+  fail "the manual page of brennvik-cli lost its Russian text"
 # Made from --help: every command of the usage is in the page.
 for command in copy status free map; do
   zcat "$work/root/usr/share/man/man1/brennvik-cli.1.gz" | grep -qx "$command" ||
