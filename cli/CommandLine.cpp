@@ -14,7 +14,7 @@ const char* UsageText()
 {
     return "Usage: brennvik-cli [-C DIR] copy SOURCE NEW [--count K]\n"
            "  or:  brennvik-cli [-C DIR] status N...\n"
-           "  or:  brennvik-cli [-C DIR] free [--from N] [--count K]\n"
+           "  or:  brennvik-cli [-C DIR] free [--from N] [--count K] [--run R]\n"
            "  or:  brennvik-cli [-C DIR] map [--from N] [--to M] [--ascii]\n"
            "  or:  brennvik-cli -h | --help | --version\n"
            "\n"
@@ -26,8 +26,12 @@ const char* UsageText()
            "          all or nothing (K from 1 to 1000000). Every copy keeps the new blocks'\n"
            "          old bytes in Anim.idx-journal until it is done; any command run after\n"
            "          a copy that was killed or cut off by a power loss undoes it first\n"
-           "  status  say for each number whether its block is used or empty\n"
-           "  free    list the first K (10) empty block numbers from N (200) on\n"
+           "  status  say for each number whether its block is used or empty; a number\n"
+           "          outside the file gets its refusal in its place, and exit status 1\n"
+           "  free    list the first K (10) empty block numbers from N (200) on; with\n"
+           "          --run, the first K numbers that start R empty blocks in a row (no two\n"
+           "          of them overlapping), where a range copy of R blocks can go; exit\n"
+           "          status 1 when none is found\n"
            "  map     draw the blocks from N (200) to M (the last one), 50 to a row:\n"
            "          # used, . empty (or a full block and a middle dot in a UTF-8 locale,\n"
            "          unless --ascii is given)\n"
@@ -49,15 +53,15 @@ struct LongOption {
 };
 
 constexpr LongOption LongOptions[] = {
-    {"--directory", true}, {"--count", true}, {"--from", true}, {"--to", true},
-    {"--ascii", false},    {"--help", false}, {"--version", false},
+    {"--directory", true}, {"--count", true}, {"--from", true},    {"--to", true},
+    {"--run", true},       {"--ascii", false}, {"--help", false}, {"--version", false},
 };
 
 // The options each command takes, besides -C (--directory).
 const std::map<std::string, std::vector<std::string>> CommandOptions = {
     {"copy", {"--count"}},
     {"status", {}},
-    {"free", {"--from", "--count"}},
+    {"free", {"--from", "--count", "--run"}},
     {"map", {"--from", "--to", "--ascii"}},
 };
 
@@ -234,9 +238,12 @@ Invocation ParseCommandLine(std::vector<std::string> arguments)
         invocation.from = number("--from");
         invocation.to = number("--to");
         invocation.count = number("--count");
+        invocation.run = number("--run");
         invocation.ascii = given.count("--ascii") > 0;
         if (invocation.count && *invocation.count < 0)
             throw UsageError("--count cannot be negative");
+        if (invocation.run && (*invocation.run < 1 || *invocation.run > MostRangeBlocks))
+            throw UsageError("--run must be from 1 to " + std::to_string(MostRangeBlocks));
         // Without --from a map starts at the first number, whatever the file.
         if (invocation.to && invocation.from.value_or(FirstNumber) > *invocation.to)
             throw UsageError("--from " + std::to_string(invocation.from.value_or(FirstNumber)) + " lies above --to " +

@@ -15,6 +15,7 @@ struct Invocation {
     std::optional<std::int32_t> from;   // free, map
     std::optional<std::int32_t> to;     // map
     std::optional<std::int32_t> count;  // copy: blocks of a range; free: numbers to list
+    std::optional<std::int32_t> run;    // free: empty blocks in a row each number starts
     bool ascii = false;                 // map: plain ASCII marks
     std::optional<std::string> directory;  // the folder whose Anim.idx to work on
 };

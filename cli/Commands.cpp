@@ -61,24 +61,34 @@ int Run(const Invocation& invocation, std::FILE* out)
             CopyBlock(invocation.numbers[0], invocation.numbers[1]);
         return presenter.last == DoneText ? ExitDone : ExitRefused;
     case Invocation::Action::Status: {
-        const auto states = BlockStatus(invocation.numbers);
-        if (!states)
-            return ExitRefused;
-        for (const BlockState& state : *states)
+        // Every number in its place, one outside the file with its refusal.
+        int status = ExitDone;
+        for (const BlockState& state : BlockStatus(invocation.numbers)) {
+            if (!state.outside.empty()) {
+                WriteText(out, state.outside + '\n');
+                status = ExitRefused;
+                continue;
+            }
             WriteText(out, std::to_string(state.number) + (state.inUse ? " used\n" : " empty\n"));
-        return ExitDone;
+        }
+        return status;
     }
     case Invocation::Action::Free: {
         // One write for the whole list, which may be hundreds of thousands
         // of lines.
+        const auto free =
+            FreeBlocks(invocation.from.value_or(FirstNumber), invocation.count.value_or(10), invocation.run.value_or(1));
+        if (!free)
+            return ExitRefused;
         std::string lines;
-        for (const std::int32_t number : FreeBlocks(invocation.from.value_or(FirstNumber), invocation.count.value_or(10))) {
+        for (const std::int32_t number : *free) {
             char digits[12];
             lines.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
             lines += '\n';
         }
         WriteText(out, lines);
-        return ExitDone;
+        // Nothing found is told by the status, as grep tells it.
+        return free->empty() ? ExitRefused : ExitDone;
     }
     case Invocation::Action::Map: {
         const auto map = ReadBlockMap(invocation.from, invocation.to);

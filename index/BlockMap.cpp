@@ -12,13 +12,11 @@ std::optional<BlockMap> ReadBlockMap(std::optional<std::int32_t> from, std::opti
     TFileStream& file = *opened;
     const std::int64_t fileSize = file.Size();
     BlockMap map{from.value_or(FirstNumber), to.value_or(LastTypedNumber(fileSize)), {}};
-    if (!NumberInFile(map.from, fileSize)) {
-        ShowMessage(OutsideFileText(NumberRole::Source, fileSize));
-        return std::nullopt;
-    }
-    if (!NumberInFile(map.to, fileSize)) {
-        ShowMessage(OutsideFileText(NumberRole::New, fileSize));
-        return std::nullopt;
+    for (const std::int32_t number : {map.from, map.to}) {
+        if (!NumberInFile(number, fileSize)) {
+            ShowMessage(NumberOutsideText(number, fileSize));
+            return std::nullopt;
+        }
     }
 
     ScanBlocks(file, map.from, map.to, [&map](std::int32_t, bool inUse) {

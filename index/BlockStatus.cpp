@@ -6,10 +6,9 @@
 #include "index/IndexState.h"
 #include "index/Messages.h"
 #include "index/ScopedHold.h"
-#include "platform/ShowMessage.h"
 #include "platform/StrToInt.h"
 
-std::optional<std::vector<BlockState>> BlockStatus(const std::vector<std::string>& numberTexts)
+std::vector<BlockState> BlockStatus(const std::vector<std::string>& numberTexts)
 {
     const ScopedHold hold(IndexFile, OpenIndexFile());
     std::vector<std::int32_t> numbers;
@@ -17,14 +16,12 @@ std::optional<std::vector<BlockState>> BlockStatus(const std::vector<std::string
         numbers.push_back(StrToInt(text));
 
     const std::int64_t fileSize = IndexFile->Size();
-    for (const std::int32_t number : numbers) {
-        if (!NumberInFile(number, fileSize)) {
-            ShowMessage(OutsideFileText(NumberRole::Source, fileSize));
-            return std::nullopt;
-        }
-    }
     std::vector<BlockState> states;
-    for (const std::int32_t number : numbers)
-        states.push_back({number, BlockInUse(number)});
+    for (const std::int32_t number : numbers) {
+        if (NumberInFile(number, fileSize))
+            states.push_back({number, BlockInUse(number), ""});
+        else
+            states.push_back({number, false, NumberOutsideText(number, fileSize)});
+    }
     return states;
 }

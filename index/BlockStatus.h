@@ -1,21 +1,21 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 struct BlockState {
     std::int32_t number;
     bool inUse;
+    std::string outside;  // the refusal of a number outside the file; empty inside
 };
 
-/// Whether the blocks of the given numbers are in use, in the order given.
+/// Whether the blocks of the given numbers are in use, in the order given;
+/// a number whose block is not wholly inside the file gets its refusal in
+/// its place.
 ///
-/// Opens "Anim.idx" exclusively, as the copy command does, converts every
-/// text before looking at any block, and refuses the first number whose
-/// block is not wholly inside the file: the refusal is shown with
-/// ShowMessage and nothing is returned.
+/// Opens "Anim.idx" exclusively, as the copy command does, and converts
+/// every text before looking at any block.
 ///
 /// @throws EFOpenError, EConvertError, EReadError
-std::optional<std::vector<BlockState>> BlockStatus(const std::vector<std::string>& numberTexts);
+std::vector<BlockState> BlockStatus(const std::vector<std::string>& numberTexts);

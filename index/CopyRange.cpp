@@ -33,12 +33,12 @@ void CopyRange(const std::string& sourceText, const std::string& newText, std::i
     const std::int32_t target = StrToInt(newText);
 
     const std::int64_t fileSize = file->Size();
-    if (!RangeInFile(source, count, fileSize)) {
-        ShowMessage(OutsideFileText(NumberRole::Source, fileSize));
-        return;
-    }
-    if (!RangeInFile(target, count, fileSize)) {
-        ShowMessage(OutsideFileText(NumberRole::New, fileSize));
+    for (const auto& [first, role] : {std::pair{source, NumberRole::Source}, std::pair{target, NumberRole::New}}) {
+        if (RangeInFile(first, count, fileSize))
+            continue;
+        // A range that starts in the file and runs past its end says so.
+        ShowMessage(NumberInFile(first, fileSize) ? RangePastTheEndText(role, first, count, fileSize)
+                                                  : OutsideFileText(role, fileSize));
         return;
     }
     const std::int64_t apart = std::int64_t{source} - target;

@@ -2,14 +2,40 @@
 
 #include "index/BlockLayout.h"
 
+namespace {
+
+// Which numbers a file of `fileSize` bytes takes.
+std::string ValidNumbersText(std::int64_t fileSize)
+{
+    const std::int32_t last = LastTypedNumber(fileSize);
+    if (last < FirstNumber)
+        return "В файле нет ни одного целого блока.";
+    return "Допустимы номера от " + std::to_string(FirstNumber) + " до " + std::to_string(last) + ".";
+}
+
+} // namespace
+
 std::string OutsideFileText(NumberRole role, std::int64_t fileSize)
 {
     const std::string which = role == NumberRole::Source ? "Исходный" : "Новый";
-    const std::int32_t last = LastTypedNumber(fileSize);
-    if (last < FirstNumber)
-        return which + " номер вне файла! В файле нет ни одного целого блока.";
-    return which + " номер вне файла! Допустимы номера от " + std::to_string(FirstNumber) + " до " +
-           std::to_string(last) + ".";
+    return which + " номер вне файла! " + ValidNumbersText(fileSize);
+}
+
+std::string NumberOutsideText(std::int64_t number, std::int64_t fileSize)
+{
+    return "Номер " + std::to_string(number) + " вне файла! " + ValidNumbersText(fileSize);
+}
+
+std::string RangePastTheEndText(NumberRole role, std::int64_t first, std::int64_t count, std::int64_t fileSize)
+{
+    const std::string which = role == NumberRole::Source ? "Исходный" : "Новый";
+    const std::int64_t lastStart = std::int64_t{LastTypedNumber(fileSize)} - count + 1;
+    const std::string range = which + " диапазон " + std::to_string(first) + "–" + std::to_string(first + count - 1) +
+                              " выходит за конец файла! ";
+    if (lastStart < FirstNumber)
+        return range + "В файле нет " + std::to_string(count) + " блоков подряд.";
+    return range + "Диапазон из " + std::to_string(count) + " блоков может начинаться не дальше " +
+           std::to_string(lastStart) + ".";
 }
 
 std::string SourceBlockEmptyText(std::int64_t number)

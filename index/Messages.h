@@ -23,6 +23,14 @@ enum class NumberRole { Source, New };
 /// no whole block.
 std::string OutsideFileText(NumberRole role, std::int64_t fileSize);
 
+/// The same for a number that status, map or free is given, which it names.
+std::string NumberOutsideText(std::int64_t number, std::int64_t fileSize);
+
+/// The refusal of a range of `count` blocks that starts inside a file of
+/// `fileSize` bytes and runs past its end: it names the range and the last
+/// number such a range may start at.
+std::string RangePastTheEndText(NumberRole role, std::int64_t first, std::int64_t count, std::int64_t fileSize);
+
 /// The notice that an interrupted copy onto the blocks from `first` to
 /// `last` was undone.
 std::string CopyUndoneText(std::int64_t first, std::int64_t last);

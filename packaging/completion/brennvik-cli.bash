@@ -16,7 +16,7 @@ _brennvik_cli()
         compopt -o filenames 2>/dev/null || true
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
         return ;;
-    --count | --from | --to)
+    --count | --from | --to | --run)
         return ;;
     esac
 
@@ -24,7 +24,7 @@ _brennvik_cli()
     local command= i
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-        -C | --directory | --count | --from | --to) i=$((i + 1)) ;;
+        -C | --directory | --count | --from | --to | --run) i=$((i + 1)) ;;
         -C?*) ;;
         --) break ;;
         -* | =) ;;
@@ -34,7 +34,7 @@ _brennvik_cli()
     local options="-C --directory --help --version"
     case $command in
     copy) options+=" --count" ;;
-    free) options+=" --from --count" ;;
+    free) options+=" --from --count --run" ;;
     map) options+=" --from --to --ascii" ;;
     status) ;;
     "")

@@ -72,7 +72,7 @@ TEST_P(MapTest, DrawsTheBlocksCharacterByCharacter)
     EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
 }
 
-const std::string Outside = " номер вне файла! Допустимы номера от 200 до 1019.\n";
+const std::string Outside = " вне файла! Допустимы номера от 200 до 1019.\n";
 
 const Picture Pictures[] = {
     {"TwoRows", "C", {"map", "--to", "260"}, 0,
@@ -96,8 +96,8 @@ const Picture Pictures[] = {
      "1014 ......\n"
      "0 used, 6 empty\n", ""},
     {"OneBlock", "C", {"map", "--from", "1000", "--to", "1000"}, 0, "1000 #\n1 used, 0 empty\n", ""},
-    {"FromOutside", "C", {"map", "--from", "199", "--to", "2000"}, 1, "Исходный" + Outside, ""},
-    {"ToOutside", "C", {"map", "--to", "1020"}, 1, "Новый" + Outside, ""},
+    {"FromOutside", "C", {"map", "--from", "199", "--to", "2000"}, 1, "Номер 199" + Outside, ""},
+    {"ToOutside", "C", {"map", "--to", "1020"}, 1, "Номер 1020" + Outside, ""},
     {"FromAboveTo", "C", {"map", "--from", "300", "--to", "299"}, 64, "", "brennvik-cli: --from 300 lies above --to 299\n"},
     {"FromNotANumber", "C", {"map", "--from", "abc"}, 64, "", "brennvik-cli: --from needs a number, not 'abc'\n"},
     {"ToTwice", "C", {"map", "--to", "300", "--to", "300"}, 64, "", "brennvik-cli: --to is given twice\n"},
