@@ -10,6 +10,7 @@
 #include "index/FreeBlocks.h"
 #include "index/Messages.h"
 #include "platform/Exception.h"
+#include "platform/Folders.h"
 #include "platform/ProcessArguments.h"
 #include "platform/ShowMessage.h"
 #include "platform/WorkingFolder.h"
@@ -132,6 +133,12 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
         // would bury it.
         WriteText(err, std::string("brennvik-cli: ") + error.what() + "\nTry 'brennvik-cli --help' for more information.\n");
         return ExitUsage;
+    } catch (const EFOpenError& error) {
+        // Where and why, so that a script's user can mend it. The beginning
+        // is the window's text, which scripts may match.
+        WriteText(err, "brennvik-cli: Cannot open file " + AbsolutePathOf(error.FileName()) + ": " +
+                           FileOpenReason(error.Reason()) + ".\n");
+        return ExitError;
     } catch (const Exception& error) {
         WriteText(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');
         return ExitError;

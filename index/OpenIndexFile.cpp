@@ -24,8 +24,8 @@ std::unique_ptr<TFileStream> OpenIndexFile()
     } else {
         try {
             file = std::make_unique<TFileStream>(handed->name, TFileMode::OpenExclusiveAsNamed);
-        } catch (const EFOpenError&) {
-            throw EFOpenError("Cannot open file " + handed->path);
+        } catch (const EFOpenError& error) {
+            throw EFOpenError(handed->path, error.Reason());
         }
     }
     RecoverInterruptedCopy(*file);

@@ -13,3 +13,23 @@ std::string ErrorBoxText(const Exception& error)
         text += '.';
     return text;
 }
+
+std::string FileOpenReason(std::error_code reason)
+{
+    const std::error_condition condition = reason.default_error_condition();
+    if (condition == std::errc::no_such_file_or_directory)
+        return "there is no such file";
+    if (condition == std::errc::is_a_directory)
+        return "it is a folder, not a file";
+    if (condition == std::errc::invalid_argument)
+        return "it is not a regular file";
+    if (condition == std::errc::operation_not_permitted)
+        return "the file is read-only";
+    if (condition == std::errc::read_only_file_system)
+        return "the file system is read-only";
+    if (condition == std::errc::permission_denied)
+        return "there is no permission to read and write it";
+    if (condition == std::errc::resource_unavailable_try_again || condition == std::errc::operation_would_block)
+        return "another program is using it; try again when that one has ended";
+    return reason.message();
+}

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <system_error>
 
 /// Base of the program's errors. Carries the message text (UTF-8) exactly as
 /// the user is to read it.
@@ -16,10 +17,21 @@ private:
     std::string message_;
 };
 
-/// A file could not be opened: "Cannot open file <name>".
+/// A file could not be opened: "Cannot open file <name>". Carries the name
+/// and the system's reason, for a caller that says more (FileOpenReason).
 class EFOpenError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EFOpenError(const std::string& fileName, std::error_code reason = {})
+        : Exception("Cannot open file " + fileName), fileName_(fileName), reason_(reason)
+    {
+    }
+
+    const std::string& FileName() const noexcept { return fileName_; }
+    std::error_code Reason() const noexcept { return reason_; }
+
+private:
+    std::string fileName_;
+    std::error_code reason_;
 };
 
 /// A file could not be made: "Cannot create file <name>".
@@ -70,6 +82,10 @@ class EWriteError : public Exception {
 public:
     using Exception::Exception;
 };
+
+/// Why a file could not be opened, in words: there is no such file, it is a
+/// folder, it is read-only, another program holds it...
+std::string FileOpenReason(std::error_code reason);
 
 /// The text an error box shows for an error: its message, with a closing "."
 /// when the last character's code lies above that of "." (a letter or digit).

@@ -24,12 +24,12 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
     switch (mode) {
     case TFileMode::OpenExclusive:
     case TFileMode::OpenExclusiveAsNamed:
-        if (sysfile::OpenExclusive(fileName, mode == TFileMode::OpenExclusive, handle_, fileName_))
-            throw EFOpenError("Cannot open file " + fileName);
+        if (const auto error = sysfile::OpenExclusive(fileName, mode == TFileMode::OpenExclusive, handle_, fileName_))
+            throw EFOpenError(fileName, error);
         break;
     case TFileMode::OpenRead:
-        if (sysfile::OpenForReading(fileName, handle_))
-            throw EFOpenError("Cannot open file " + fileName);
+        if (const auto error = sysfile::OpenForReading(fileName, handle_))
+            throw EFOpenError(fileName, error);
         break;
     case TFileMode::Create:
         if (sysfile::CreateNew(fileName, handle_))

@@ -6,8 +6,8 @@
 bool FileExists(const std::string& fileName)
 {
     bool exists = false;
-    if (sysfile::Exists(fileName, exists))
-        throw EFOpenError("Cannot open file " + fileName);
+    if (const auto error = sysfile::Exists(fileName, exists))
+        throw EFOpenError(fileName, error);
     return exists;
 }
 

@@ -19,5 +19,9 @@ struct PathParts {
 };
 PathParts SplitPath(const std::string& path);
 
+/// `path` (UTF-8) made absolute against the working folder, to name it to a
+/// user wherever they are.
+std::string AbsolutePathOf(const std::string& path);
+
 /// Makes `folder` (UTF-8) the process's working folder.
 std::error_code ChangeWorkingFolder(const std::string& folder);

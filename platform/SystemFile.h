@@ -16,7 +16,10 @@ using Handle = std::intptr_t;
 
 /// Opens an existing regular file for reading and writing and takes it for
 /// this process alone until Close. Never creates a file. Refuses a file that
-/// has no write permission even where the caller could override it. Where
+/// has no write permission even where the caller could override it (as
+/// std::errc::operation_not_permitted), one held by another (as
+/// resource_unavailable_try_again) and anything but a regular file (a folder
+/// as is_a_directory, others as invalid_argument). Where
 /// `name` is missing and `otherCase` is true, one entry of the working
 /// folder whose name differs from it in ASCII letter case alone stands for
 /// it (on systems whose names keep their case). `opened` is the name opened.

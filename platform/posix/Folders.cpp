@@ -3,6 +3,8 @@
 #include "platform/Folders.h"
 
 #include <cerrno>
+#include <climits>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,16 @@ PathKind KindOfPath(const std::string& path)
     if (path.empty() || stat(path.c_str(), &status) != 0)
         return PathKind::Missing;
     return S_ISDIR(status.st_mode) ? PathKind::Folder : PathKind::File;
+}
+
+std::string AbsolutePathOf(const std::string& path)
+{
+    if (path.starts_with("/"))
+        return path;
+    char folder[PATH_MAX];
+    if (!getcwd(folder, sizeof folder))
+        return path;
+    return std::string(folder) + (std::string_view(folder) == "/" ? "" : "/") + path;
 }
 
 PathParts SplitPath(const std::string& path)

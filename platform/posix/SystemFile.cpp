@@ -128,9 +128,10 @@ std::error_code CheckAndLock(int fd)
     if (const auto refused = CheckRegular(fd, info))
         return refused;
     // Root opens a file without write permission all the same; such a file is
-    // meant to be left alone, so it is refused for everyone.
+    // meant to be left alone, so it is refused for everyone, as a read-only
+    // file (EPERM, where the system says EACCES for want of permission).
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return std::make_error_code(std::errc::permission_denied);
+        return std::make_error_code(std::errc::operation_not_permitted);
     // flock, not fcntl: an fcntl lock belongs to the process and is dropped
     // when any descriptor of the file is closed, a flock lock belongs to this
     // open file alone and lasts until it is closed. Both are advisory: they

@@ -38,6 +38,11 @@ std::wstring SystemPath(const std::string& path)
     return Wide(LongPath(path, WorkingFolderPath()));
 }
 
+std::string AbsolutePathOf(const std::string& path)
+{
+    return AbsolutePath(path, WorkingFolderPath());
+}
+
 PathKind KindOfPath(const std::string& path)
 {
     if (path.empty())

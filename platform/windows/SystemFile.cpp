@@ -35,6 +35,34 @@ std::error_code Injected(SystemCall call, const CallDetails& details)
     return fault.error ? std::error_code{fault.error, std::generic_category()} : std::error_code{};
 }
 
+// Why CreateFileW could not open `name`, in the reasons the POSIX layer
+// gives: a user is told the same on both systems.
+std::error_code OpenFailure(const std::string& name)
+{
+    const DWORD error = GetLastError();
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return std::make_error_code(std::errc::resource_unavailable_try_again);
+    case ERROR_WRITE_PROTECT:
+        return std::make_error_code(std::errc::read_only_file_system);
+    case ERROR_ACCESS_DENIED: {
+        // A folder and a read-only file are refused with this too.
+        const DWORD attributes = GetFileAttributesW(SystemPath(name).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return std::make_error_code(std::errc::is_a_directory);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            return std::make_error_code(std::errc::operation_not_permitted);
+        return std::make_error_code(std::errc::permission_denied);
+    }
+    default:
+        return {static_cast<int>(error), std::system_category()};
+    }
+}
+
 OVERLAPPED At(std::int64_t offset)
 {
     OVERLAPPED where{};
@@ -90,15 +118,18 @@ std::error_code OpenExclusive(const std::string& name, bool, Handle& handle, std
     const HANDLE file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return LastError();
+        return OpenFailure(name);
     // A device or pipe opened by name is not an index file. A read-only
     // file is refused by Windows already; Wine running as root opens one all
     // the same, so it is checked here too.
     BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)) {
         CloseHandle(file);
-        return std::make_error_code(std::errc::permission_denied);
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        CloseHandle(file);
+        return std::make_error_code(std::errc::operation_not_permitted);
     }
     handle = reinterpret_cast<Handle>(file);
     NoteOpened(handle, name);

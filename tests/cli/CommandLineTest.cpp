@@ -194,10 +194,15 @@ TEST(CommandLineFileTest, AFileBeyondTheLastTypedNumber)
     EXPECT_EQ(free.out, "2147483647\n");
 }
 
-TEST(CommandLineFileTest, AFileThatCannotBeOpenedIsAnError)
+// The error of a file that cannot be opened: its full path and why.
+std::string OpenError(const std::filesystem::path& file, const std::string& reason)
+{
+    return "brennvik-cli: Cannot open file " + std::filesystem::absolute(file).string() + ": " + reason + ".\n";
+}
+
+TEST(CommandLineFileTest, AFileThatCannotBeOpenedIsAnErrorThatSaysWhereAndWhy)
 {
     WorkingFolder folder;
-    const std::string openError = "brennvik-cli: Cannot open file Anim.idx.\n";
     // The file is opened before any text is read: a bad text behind a
     // missing file shows only the open error.
     for (const auto& arguments : {std::vector<std::string>{"copy", "201", "202"},
@@ -209,19 +214,45 @@ TEST(CommandLineFileTest, AFileThatCannotBeOpenedIsAnError)
                                   std::vector<std::string>{"copy", "201", "x", "--count", "2"}}) {
         const ProcessResult missing = RunProcess(BRENNVIK_CLI, arguments);
         EXPECT_EQ(missing.status, 2) << ::testing::PrintToString(arguments);
-        EXPECT_EQ(missing.err, openError) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(missing.err, OpenError("Anim.idx", "there is no such file")) << ::testing::PrintToString(arguments);
     }
+    std::filesystem::create_directory("empty");
+    EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"-C", "empty", "free"}).err,
+              OpenError("empty/Anim.idx", "there is no such file"));
+
+    std::filesystem::create_directory("Anim.idx");
+    EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"free"}).err, OpenError("Anim.idx", "it is a folder, not a file"));
+    std::filesystem::remove("Anim.idx");
 
     WriteFile("Anim.idx", FixtureIndex());
+    std::filesystem::permissions("Anim.idx", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::others_read);
+    EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "202"}).err, OpenError("Anim.idx", "the file is read-only"));
+    std::filesystem::permissions("Anim.idx", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+
     {
         const LockHolder holder("Anim.idx");
         const ProcessResult held = RunProcess(BRENNVIK_CLI, {"copy", "201", "202"});
         EXPECT_EQ(held.status, 2);
         EXPECT_EQ(held.out, "");
-        EXPECT_EQ(held.err, openError);
+        EXPECT_EQ(held.err, OpenError("Anim.idx", "another program is using it; try again when that one has ended"));
     }
     EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
     EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "202"}).status, 0) << "not free once the holder let go";
+}
+
+TEST(CommandLineFileTest, AFileOnAReadOnlyFileSystemIsAnErrorThatSaysSo)
+{
+    WorkingFolder folder;
+    std::filesystem::create_directory("ro");
+    WriteFile("ro/Anim.idx", FixtureIndex());
+    if (RunProcess("/bin/mount", {"--bind", "-o", "ro", "ro", "ro"}).status != 0)
+        GTEST_SKIP() << "a read-only bind mount cannot be made here";
+    struct Unmount {
+        ~Unmount() { RunProcess("/bin/umount", {"ro"}); }
+    } unmount;
+    EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"-C", "ro", "copy", "201", "202"}).err,
+              OpenError("ro/Anim.idx", "the file system is read-only"));
 }
 
 } // namespace

@@ -4,11 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// What a second process is told while the file is held.
+std::string HeldText()
+{
+    return "brennvik-cli: Cannot open file " + (std::filesystem::current_path() / "Anim.idx").string() +
+           ": another program is using it; try again when that one has ended.\n";
+}
 
 // Blocks 200 to 204, 201 in use.
 Bytes FixtureIndex()
@@ -42,7 +52,7 @@ TEST(ProcessFaultTest, AProcessKilledWhileHoldingTheFileReleasesIt)
     close(ready[0]);
     close(ready[1]);
 
-    EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "202"}).err, "brennvik-cli: Cannot open file Anim.idx.\n");
+    EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "202"}).err, HeldText());
     kill(holder, SIGKILL);
     int status = 0;
     waitpid(holder, &status, 0);
@@ -71,7 +81,7 @@ TEST(ProcessFaultTest, TwoProcessesStartedTogetherCopyOnce)
                 ++done;
             } else if (result.status == 1 && result.out == "Новый блок используется!\n") {
                 ++refused;
-            } else if (result.status == 2 && result.err == "brennvik-cli: Cannot open file Anim.idx.\n") {
+            } else if (result.status == 2 && result.err == HeldText()) {
                 ++locked;
             } else {
                 ADD_FAILURE() << "round " << round << ": exit " << result.status << ", " << result.out << result.err;

@@ -129,6 +129,7 @@ struct Unopenable {
     void (*make)();
     bool heldByOtherProcess = false;
     bool opens = false;  // a neighbour of a refusal that must not be refused
+    std::errc reason = std::errc::no_such_file_or_directory;  // what the refusal says
 };
 
 // Names the row in test output instead of dumping its bytes.
@@ -156,20 +157,22 @@ TEST_P(FileStreamOpenErrorTest, RaisesCannotOpenFileWithTheGivenNameOrOpensAsThe
     } catch (const EFOpenError& error) {
         EXPECT_FALSE(GetParam().opens) << "refused";
         EXPECT_EQ(error.Message(), "Cannot open file Anim.idx");
+        EXPECT_EQ(error.Reason(), GetParam().reason) << error.Reason().message();
     }
 }
 
 const Unopenable UnopenableFiles[] = {
     {"Missing", [] {}},
-    {"Directory", [] { fs::create_directory("Anim.idx"); }},
+    {"Directory", [] { fs::create_directory("Anim.idx"); }, false, false, std::errc::is_a_directory},
 #ifndef _WIN32
-    {"Fifo", [] { ASSERT_EQ(mkfifo("Anim.idx", 0644), 0); }},
+    {"Fifo", [] { ASSERT_EQ(mkfifo("Anim.idx", 0644), 0); }, false, false, std::errc::invalid_argument},
 #endif
     {"NoWritePermission",
      [] {
          WriteFile("Anim.idx", Bytes(2100, 0xFF));
          fs::permissions("Anim.idx", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-     }},
+     },
+     false, false, std::errc::operation_not_permitted},
 #ifndef _WIN32
     // Whoever has a write bit may patch the file, not its owner alone.
     {"OnlyTheGroupMayWrite",
@@ -188,7 +191,8 @@ const Unopenable UnopenableFiles[] = {
          WriteFile("anim.idx", Bytes(2100, 0xFF));
          WriteFile("ANIM.IDX", Bytes(2100, 0xFF));
      }},
-    {"HeldByAnotherProcess", [] { WriteFile("Anim.idx", Bytes(2100, 0xFF)); }, true},
+    {"HeldByAnotherProcess", [] { WriteFile("Anim.idx", Bytes(2100, 0xFF)); }, true, false,
+     std::errc::resource_unavailable_try_again},
 #endif
 };
 

@@ -34,7 +34,7 @@ for round in $(seq "$rounds"); do
       done=$((done + 1))
     elif [[ $status == 1 && $out == "Новый блок используется!" ]]; then
       refused=$((refused + 1))
-    elif [[ $status == 2 && $err == "brennvik-cli: Cannot open file Anim.idx." ]]; then
+    elif [[ $status == 2 && $err == "brennvik-cli: Cannot open file "*"\Anim.idx: another program is using it; try again when that one has ended." ]]; then
       held=$((held + 1))
     else
       fail "round $round, $side: exit $status, $out $err"
