@@ -8,7 +8,7 @@
 
 std::optional<BlockMap> ReadBlockMap(std::optional<std::int32_t> from, std::optional<std::int32_t> to)
 {
-    const auto opened = OpenIndexFile();
+    const auto opened = OpenIndexFileForReading();
     TFileStream& file = *opened;
     const std::int64_t fileSize = file.Size();
     BlockMap map{from.value_or(FirstNumber), to.value_or(LastTypedNumber(fileSize)), {}};

@@ -10,7 +10,7 @@
 
 std::vector<BlockState> BlockStatus(const std::vector<std::string>& numberTexts)
 {
-    const ScopedHold hold(IndexFile, OpenIndexFile());
+    const ScopedHold hold(IndexFile, OpenIndexFileForReading());
     std::vector<std::int32_t> numbers;
     for (const std::string& text : numberTexts)
         numbers.push_back(StrToInt(text));

@@ -10,7 +10,7 @@
 
 std::optional<std::vector<std::int32_t>> FreeBlocks(std::int32_t from, std::int64_t count, std::int32_t run)
 {
-    const auto opened = OpenIndexFile();
+    const auto opened = OpenIndexFileForReading();
     TFileStream& file = *opened;
     const std::int64_t fileSize = file.Size();
     if (!NumberInFile(from, fileSize)) {

@@ -25,3 +25,11 @@ void WorkOnHandedFile(std::optional<HandedFile> file);
 /// it, undoes a copy that was interrupted in it (see Journal.h).
 /// @throws EFOpenError, and the errors of RecoverInterruptedCopy
 std::unique_ptr<TFileStream> OpenIndexFile();
+
+/// Opens "Anim.idx" for looking only, held shared: a read-only file, or one
+/// on a read-only file system, can be looked at; a copy in progress keeps
+/// it out, and it keeps a copy out. A copy interrupted in it is undone
+/// first, as OpenIndexFile does, which needs the file writable.
+/// @throws EFOpenError; EJournalError when a copy must be undone first and
+///         the file cannot be written; the errors of RecoverInterruptedCopy
+std::unique_ptr<TFileStream> OpenIndexFileForReading();

@@ -27,6 +27,10 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
         if (const auto error = sysfile::OpenExclusive(fileName, mode == TFileMode::OpenExclusive, handle_, fileName_))
             throw EFOpenError(fileName, error);
         break;
+    case TFileMode::OpenShared:
+        if (const auto error = sysfile::OpenShared(fileName, handle_, fileName_))
+            throw EFOpenError(fileName, error);
+        break;
     case TFileMode::OpenRead:
         if (const auto error = sysfile::OpenForReading(fileName, handle_))
             throw EFOpenError(fileName, error);

@@ -17,6 +17,9 @@ enum class TFileMode {
     OpenExclusive,
     /// The same, by that very name.
     OpenExclusiveAsNamed,
+    /// An existing file, for reading only, held shared: other readers may
+    /// open it beside, one who would hold it exclusively may not.
+    OpenShared,
     /// An existing file, for reading only, with no hold of its own: for a
     /// file beside one that the program holds already.
     OpenRead,

@@ -25,6 +25,13 @@ using Handle = std::intptr_t;
 /// it (on systems whose names keep their case). `opened` is the name opened.
 std::error_code OpenExclusive(const std::string& name, bool otherCase, Handle& handle, std::string& opened);
 
+/// Opens an existing regular file for reading only and holds it shared:
+/// other readers may open it too, no one who takes it exclusively may
+/// (OpenExclusive fails, and this fails while such a one holds it, as
+/// resource_unavailable_try_again). Never needs write permission. Looks up
+/// another letter case as OpenExclusive does.
+std::error_code OpenShared(const std::string& name, Handle& handle, std::string& opened);
+
 /// Opens an existing regular file for reading only, with no hold of its
 /// own: for a file that belongs to one this process holds already.
 std::error_code OpenForReading(const std::string& name, Handle& handle);

@@ -114,6 +114,8 @@ std::error_code CheckRegular(int fd, struct stat& info)
 {
     if (Calling(SystemCall::Stat, [&] { return fstat(fd, &info); }, On(fd)) == -1)
         return LastError();
+    if (S_ISDIR(info.st_mode))
+        return std::make_error_code(std::errc::is_a_directory);
     if (!S_ISREG(info.st_mode))
         return std::make_error_code(std::errc::invalid_argument);
     const int flags = Calling(SystemCall::Control, [&] { return fcntl(fd, F_GETFL); }, On(fd));
@@ -159,6 +161,34 @@ std::error_code OpenExclusive(const std::string& name, bool otherCase, Handle& h
     if (error)
         return error;
     if (const auto refused = CheckAndLock(fd)) {
+        CloseQuietly(fd);
+        return refused;
+    }
+    handle = fd;
+    return {};
+}
+
+std::error_code OpenShared(const std::string& name, Handle& handle, std::string& opened)
+{
+    int fd = -1;
+    opened = name;
+    std::error_code error = OpenByName(name.c_str(), O_RDONLY, fd);
+    if (error == std::errc::no_such_file_or_directory) {
+        std::string variant;
+        if (!FindIgnoringCase(name, variant)) {
+            error = OpenByName(variant.c_str(), O_RDONLY, fd);
+            opened = variant;
+        }
+    }
+    if (error)
+        return error;
+    struct stat info {};
+    if (const auto refused = CheckRegular(fd, info)) {
+        CloseQuietly(fd);
+        return refused;
+    }
+    if (RetryAfterSignal([&] { return Calling(SystemCall::Lock, [&] { return flock(fd, LOCK_SH | LOCK_NB); }, On(fd)); }) == -1) {
+        const std::error_code refused = LastError();
         CloseQuietly(fd);
         return refused;
     }

@@ -136,6 +136,26 @@ std::error_code OpenExclusive(const std::string& name, bool, Handle& handle, std
     return {};
 }
 
+std::error_code OpenShared(const std::string& name, Handle& handle, std::string& opened)
+{
+    opened = name;
+    if (const auto fault = Injected(SystemCall::Open, CallDetails{name}))
+        return fault;
+    // Others may read beside it; a writer's share mode 0 keeps it out, and
+    // it keeps out a writer.
+    const HANDLE file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return OpenFailure(name);
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    handle = reinterpret_cast<Handle>(file);
+    NoteOpened(handle, name);
+    return {};
+}
+
 std::error_code OpenForReading(const std::string& name, Handle& handle)
 {
     if (const auto fault = Injected(SystemCall::Open, CallDetails{name}))

@@ -241,7 +241,45 @@ TEST(CommandLineFileTest, AFileThatCannotBeOpenedIsAnErrorThatSaysWhereAndWhy)
     EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "202"}).status, 0) << "not free once the holder let go";
 }
 
-TEST(CommandLineFileTest, AFileOnAReadOnlyFileSystemIsAnErrorThatSaysSo)
+TEST(CommandLineFileTest, AReadOnlyFileCanBeLookedAtButNotCopiedInto)
+{
+    WorkingFolder folder;
+    WriteFile("Anim.idx", FixtureIndex());
+    std::filesystem::permissions("Anim.idx", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::others_read);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } looks[] = {
+        {{"status", "201", "202"}, "201 used\n202 empty\n"},
+        {{"free", "--count", "1"}, "200\n"},
+        {{"map", "--ascii"}, "200 .#.#..\n2 used, 4 empty\n"},
+    };
+    for (const auto& look : looks) {
+        const ProcessResult result = RunProcess(BRENNVIK_CLI, look.arguments);
+        EXPECT_EQ(result.status, 0) << look.arguments[0] << ": " << result.err;
+        EXPECT_EQ(result.out, look.out) << look.arguments[0];
+    }
+    EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "202"}).err, OpenError("Anim.idx", "the file is read-only"));
+    // A look waits for no copy in progress: it is refused while one holds
+    // the file.
+    {
+        const LockHolder holder("Anim.idx");
+        EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"status", "201"}).err,
+                  OpenError("Anim.idx", "another program is using it; try again when that one has ended"));
+    }
+    // A copy cut short must be undone before the file can be looked at,
+    // and a read-only file cannot be: every look says so and changes nothing.
+    WriteFile("Anim.idx-journal", Bytes(100, 0));
+    const ProcessResult result = RunProcess(BRENNVIK_CLI, {"status", "201"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "brennvik-cli: Anim.idx-journal records a copy that was cut short, which must be undone "
+                          "before Anim.idx can be read, and Anim.idx cannot be written: the file is read-only.\n");
+    EXPECT_TRUE(std::filesystem::exists("Anim.idx-journal"));
+    EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
+}
+
+TEST(CommandLineFileTest, AFileOnAReadOnlyFileSystemCanBeLookedAtButNotCopiedInto)
 {
     WorkingFolder folder;
     std::filesystem::create_directory("ro");
@@ -253,6 +291,8 @@ TEST(CommandLineFileTest, AFileOnAReadOnlyFileSystemIsAnErrorThatSaysSo)
     } unmount;
     EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"-C", "ro", "copy", "201", "202"}).err,
               OpenError("ro/Anim.idx", "the file system is read-only"));
+    const ProcessResult look = RunProcess(BRENNVIK_CLI, {"-C", "ro", "status", "201"});
+    EXPECT_EQ(look.out, "201 used\n") << look.err;
 }
 
 } // namespace
