@@ -27,6 +27,11 @@ for library in libc6 libqt6widgets6 qt6-qpa-plugins; do
 done
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/brennvik.desktop"
+for size in 48 64 128 256; do
+  file "$work/root/usr/share/icons/hicolor/${size}x${size}/apps/brennvik.png" | grep -q "$size x $size" ||
+    fail "no icon of $size pixels"
+done
+grep -q '<svg' "$work/root/usr/share/icons/hicolor/scalable/apps/brennvik.svg" || fail "no scalable icon"
 file "$work/root/usr/share/icons/hicolor/32x32/apps/brennvik.png" | grep -q '32 x 32' ||
   fail "the icon is not 32 x 32"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.example.brennvik.metainfo.xml" >/dev/null ||
