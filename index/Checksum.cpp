@@ -1,5 +1,7 @@
 #include "index/Checksum.h"
 
+#include "index/BlockLayout.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -8,14 +10,6 @@ namespace {
 
 constexpr std::uint64_t Prime1 = 0x9E3779B185EBCA87;
 constexpr std::uint64_t Prime2 = 0xC2B2AE3D27D4EB4F;
-
-std::uint64_t Word(const unsigned char* bytes)
-{
-    std::uint64_t word = 0;
-    for (int i = 7; i >= 0; --i)
-        word = word << 8 | bytes[i];
-    return word;
-}
 
 std::uint64_t Round(std::uint64_t lane, std::uint64_t word)
 {
@@ -36,7 +30,7 @@ std::uint64_t Mix(std::uint64_t value)
 void Checksum::AddStripe(const unsigned char* stripe)
 {
     for (int lane = 0; lane < 4; ++lane)
-        lanes_[lane] = Round(lanes_[lane], Word(stripe + 8 * lane));
+        lanes_[lane] = Round(lanes_[lane], Word64(stripe + 8 * lane));
 }
 
 void Checksum::Add(const unsigned char* bytes, std::size_t count)

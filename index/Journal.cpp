@@ -242,7 +242,7 @@ void JournalWriter::Commit()
 void JournalWriter::Finish()
 {
     try {
-        RemoveFile(journalName_);
+        RemoveJournal(journalName_);
     } catch (const EFDeleteError&) {
         // A journal left behind would undo the copy at the next open: the
         // copy is undone now instead, so that the file says what the error
@@ -250,25 +250,23 @@ void JournalWriter::Finish()
         PutBack();
         throw EWriteError("Stream write error");
     }
-    try {
-        FlushFolderOf(journalName_);
-    } catch (const EWriteError&) {
-    }
     done_ = true;
 }
 
 void JournalWriter::PutBack()
 {
+    // The journal was whole when committed; read back otherwise, the disk
+    // is failing, and nothing better than the error can be done.
+    bool putBack = false;
     try {
-        // The journal was whole when committed; read back otherwise, the
-        // disk is failing, and nothing better than the error can be done.
-        if (PlayBackIfWhole(file_))
+        putBack = PlayBackIfWhole(file_).has_value();
+        if (putBack)
             RemoveJournal(journalName_);
-        else
-            throw EWriteError(UndoPendingText(file_));
     } catch (const Exception&) {
-        throw EWriteError(UndoPendingText(file_));
+        putBack = false;
     }
+    if (!putBack)
+        throw EWriteError(UndoPendingText(file_));
     done_ = true;
 }
 

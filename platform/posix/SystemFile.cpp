@@ -102,6 +102,23 @@ std::error_code OpenByName(const char* name, int access, int& fd)
     return fd == -1 ? LastError() : std::error_code{};
 }
 
+// Opens `name`, or, where it is missing and `otherCase` allows, the one entry
+// whose name differs from it in letter case alone; `opened` is the name
+// opened.
+std::error_code OpenLookingUpCase(const std::string& name, int access, bool otherCase, int& fd, std::string& opened)
+{
+    opened = name;
+    std::error_code error = OpenByName(name.c_str(), access, fd);
+    if (error == std::errc::no_such_file_or_directory && otherCase) {
+        std::string variant;
+        if (!FindIgnoringCase(name, variant)) {
+            error = OpenByName(variant.c_str(), access, fd);
+            opened = variant;
+        }
+    }
+    return error;
+}
+
 void CloseQuietly(int fd)
 {
     NoteClosed(fd);
@@ -149,16 +166,7 @@ std::error_code CheckAndLock(int fd)
 std::error_code OpenExclusive(const std::string& name, bool otherCase, Handle& handle, std::string& opened)
 {
     int fd = -1;
-    opened = name;
-    std::error_code error = OpenByName(name.c_str(), O_RDWR, fd);
-    if (error == std::errc::no_such_file_or_directory && otherCase) {
-        std::string variant;
-        if (!FindIgnoringCase(name, variant)) {
-            error = OpenByName(variant.c_str(), O_RDWR, fd);
-            opened = variant;
-        }
-    }
-    if (error)
+    if (const auto error = OpenLookingUpCase(name, O_RDWR, otherCase, fd, opened))
         return error;
     if (const auto refused = CheckAndLock(fd)) {
         CloseQuietly(fd);
@@ -171,16 +179,7 @@ std::error_code OpenExclusive(const std::string& name, bool otherCase, Handle& h
 std::error_code OpenShared(const std::string& name, Handle& handle, std::string& opened)
 {
     int fd = -1;
-    opened = name;
-    std::error_code error = OpenByName(name.c_str(), O_RDONLY, fd);
-    if (error == std::errc::no_such_file_or_directory) {
-        std::string variant;
-        if (!FindIgnoringCase(name, variant)) {
-            error = OpenByName(variant.c_str(), O_RDONLY, fd);
-            opened = variant;
-        }
-    }
-    if (error)
+    if (const auto error = OpenLookingUpCase(name, O_RDONLY, true, fd, opened))
         return error;
     struct stat info {};
     if (const auto refused = CheckRegular(fd, info)) {

@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 
 #include "platform/LongPath.h"
+#include "platform/windows/SystemPath.h"
 #include "platform/windows/WideText.h"
 
 #include <windows.h>

@@ -3,6 +3,7 @@
 #include "platform/SystemFile.h"
 
 #include "platform/FaultInjection.h"
+#include "platform/windows/SystemPath.h"
 #include "platform/windows/WideText.h"
 
 #include <windows.h>
@@ -158,19 +159,10 @@ std::error_code OpenShared(const std::string& name, Handle& handle, std::string&
 
 std::error_code OpenForReading(const std::string& name, Handle& handle)
 {
-    if (const auto fault = Injected(SystemCall::Open, CallDetails{name}))
-        return fault;
-    const HANDLE file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return LastError();
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
-        return std::make_error_code(std::errc::permission_denied);
-    }
-    handle = reinterpret_cast<Handle>(file);
-    NoteOpened(handle, name);
-    return {};
+    // Share modes are the hold on Windows: reading beside others is all it
+    // takes.
+    std::string opened;
+    return OpenShared(name, handle, opened);
 }
 
 std::error_code CreateNew(const std::string& name, Handle& handle)
