@@ -5,7 +5,6 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/InterruptHold.h"
-#include "platform/ShowMessage.h"
 
 #include <algorithm>
 #include <array>
@@ -59,43 +58,81 @@ std::array<unsigned char, HeaderSize> EncodeHeader(const Header& header)
     return bytes;
 }
 
-// The header of a journal that is whole: its marks, its checksum and its
-// records all as they were written. Nothing when it is not.
-std::optional<Header> ReadWholeJournal(TFileStream& journal)
+// Whether the journal is sealed: its end mark stands at its end, and the
+// checksum after it is that of every byte before it. Nothing else of it is
+// trusted before that, so a journal of a form this version does not know is
+// still told apart from one that was cut off.
+bool Sealed(TFileStream& journal, std::int64_t size)
+{
+    if (size < static_cast<std::int64_t>(HeaderSize + TrailerSize))
+        return false;
+    const std::int64_t body = size - static_cast<std::int64_t>(TrailerSize);
+    std::array<unsigned char, TrailerSize> trailer{};
+    journal.Seek(body);
+    journal.ReadBuffer(trailer.data(), trailer.size());
+    if (!std::equal(EndMark.begin(), EndMark.end(), trailer.begin()))
+        return false;
+    Checksum checksum;
+    std::vector<unsigned char> piece(std::min<std::int64_t>(body, 64 * 1024));
+    journal.Seek(0);
+    for (std::int64_t at = 0; at < body;) {
+        const auto now = static_cast<std::size_t>(std::min<std::int64_t>(body - at, static_cast<std::int64_t>(piece.size())));
+        journal.ReadBuffer(piece.data(), now);
+        checksum.Add(piece.data(), now);
+        at += static_cast<std::int64_t>(now);
+    }
+    return GetInteger(&trailer[8], 8) == checksum.Value();
+}
+
+[[noreturn]] void RaiseNotPlayable(const TFileStream& journal, const TFileStream& file, const std::string& why)
+{
+    throw EJournalError("Cannot undo the interrupted copy that " + journal.FileName() + " records: " + why +
+                        "; it is kept, and " + file.FileName() + " is left as it is");
+}
+
+// The header of the journal beside `file` when it is sealed; nothing when it
+// is not, and may go. A sealed journal that this version cannot play back
+// onto `file` is an error, and stays.
+std::optional<Header> ReadSealedJournal(TFileStream& journal, const TFileStream& file)
 {
     const std::int64_t size = journal.Size();
-    const std::int64_t records = size - static_cast<std::int64_t>(HeaderSize + TrailerSize);
-    if (records < static_cast<std::int64_t>(RecordSize) || records % static_cast<std::int64_t>(RecordSize) != 0)
+    if (!Sealed(journal, size))
         return std::nullopt;
+    const auto notOurs = [&] { RaiseNotPlayable(journal, file, "it is written in a form this version does not read"); };
+    const std::int64_t records = size - static_cast<std::int64_t>(HeaderSize + TrailerSize);
     std::array<unsigned char, HeaderSize> head{};
     journal.Seek(0);
     journal.ReadBuffer(head.data(), head.size());
+    if (!std::equal(HeadMark.begin(), HeadMark.end(), head.begin()))
+        notOurs();
+    if (GetInteger(&head[32], 8) != BlockSize)
+        RaiseNotPlayable(journal, file, "its blocks are of " + std::to_string(GetInteger(&head[32], 8)) + " bytes");
     const Header header{static_cast<std::int64_t>(GetInteger(&head[8], 8)),
                         static_cast<std::int64_t>(GetInteger(&head[16], 8)),
                         static_cast<std::int64_t>(GetInteger(&head[24], 8))};
     // Any bytes may stand here: nothing is added that could overflow.
-    if (!std::equal(HeadMark.begin(), HeadMark.end(), head.begin()) || GetInteger(&head[32], 8) != BlockSize ||
+    if (records < static_cast<std::int64_t>(RecordSize) || records % static_cast<std::int64_t>(RecordSize) != 0 ||
         header.offset < 0 || header.offset % BlockSize != 0 || header.length <= 0 ||
         header.length % BlockSize != 0 || header.offset > header.fileSize ||
         header.length > header.fileSize - header.offset)
-        return std::nullopt;
-    Checksum checksum;
-    checksum.Add(head.data(), head.size());
+        notOurs();
     std::int64_t blocks = 0;
-    std::array<unsigned char, RecordSize> record{};
-    for (std::int64_t at = 0; at < records; at += static_cast<std::int64_t>(RecordSize)) {
-        journal.ReadBuffer(record.data(), record.size());
-        checksum.Add(record.data(), record.size());
-        const auto repeats = static_cast<std::int64_t>(GetInteger(record.data(), 4));
-        if (repeats == 0)
-            return std::nullopt;
-        blocks += repeats;
+    std::array<unsigned char, 4> repeats{};
+    const auto recordsEnd = static_cast<std::int64_t>(HeaderSize) + records;
+    for (auto at = static_cast<std::int64_t>(HeaderSize); at < recordsEnd; at += static_cast<std::int64_t>(RecordSize)) {
+        journal.Seek(at);
+        journal.ReadBuffer(repeats.data(), repeats.size());
+        const auto count = static_cast<std::int64_t>(GetInteger(repeats.data(), 4));
+        if (count == 0)
+            notOurs();
+        blocks += count;
     }
-    std::array<unsigned char, TrailerSize> trailer{};
-    journal.ReadBuffer(trailer.data(), trailer.size());
-    if (!std::equal(EndMark.begin(), EndMark.end(), trailer.begin()) || GetInteger(&trailer[8], 8) != checksum.Value() ||
-        blocks != header.length / BlockSize)
-        return std::nullopt;
+    if (blocks != header.length / BlockSize)
+        notOurs();
+    if (header.fileSize != file.Size())
+        RaiseNotPlayable(journal, file,
+                         "it was made for a file of " + std::to_string(header.fileSize) + " bytes, and " +
+                             file.FileName() + " has " + std::to_string(file.Size()));
     return header;
 }
 
@@ -126,26 +163,20 @@ void PlayBack(TFileStream& file, TFileStream& journal, const Header& header)
     file.Flush();
 }
 
-// Opens the journal and plays it back when it is whole; nothing when it is
-// not. Returns the header of what was played back.
-std::optional<Header> PlayBackIfWhole(TFileStream& file)
+// Opens the journal beside `file` and plays it back when it is sealed;
+// nothing when it is not. Returns the header of what was played back.
+std::optional<Header> PlayBackIfSealed(TFileStream& file)
 {
     TFileStream journal(JournalNameOf(file), TFileMode::OpenRead);
-    const std::optional<Header> header = ReadWholeJournal(journal);
-    if (!header)
-        return std::nullopt;
-    if (header->fileSize != file.Size())
-        throw EJournalError("Cannot undo the interrupted copy that " + journal.FileName() +
-                            " records: it was made for a file of " + std::to_string(header->fileSize) +
-                            " bytes, and " + file.FileName() + " has " + std::to_string(file.Size()));
-    PlayBack(file, journal, *header);
+    const std::optional<Header> header = ReadSealedJournal(journal, file);
+    if (header)
+        PlayBack(file, journal, *header);
     return header;
 }
 
-// Removes the journal for good. A failed flush of the folder only risks
-// the journal coming back after a power cut, and it then writes back the
-// bytes the file holds already (or undoes a copy whole): the removal
-// stands.
+// Removes a journal whose old bytes are back in the file, flushed. Should
+// it come back after a power cut, it writes back the bytes the file holds
+// already: the folder's flush only spares that, and its failure is no error.
 void RemoveJournal(const std::string& name)
 {
     RemoveFile(name);
@@ -159,7 +190,7 @@ void RemoveJournal(const std::string& name)
 
 std::string JournalNameOf(const TFileStream& file)
 {
-    return file.FileName() + "-journal";
+    return file.ResolvedName() + "-journal";
 }
 
 std::string UndoPendingText(const TFileStream& file)
@@ -179,12 +210,12 @@ JournalWriter::JournalWriter(TFileStream& file, std::int64_t offset, std::int64_
 
 JournalWriter::~JournalWriter()
 {
+    journal_.reset();
     if (committed_ || done_)
         return;
     // Never committed: the file was not touched, and the journal is not
-    // whole. Removing it is tidiness; should that fail, the next open finds
-    // it not whole and removes it then.
-    journal_.reset();
+    // sealed. Removing it is tidiness; should that fail, the next open finds
+    // it not sealed and removes it then.
     try {
         RemoveFile(journalName_);
     } catch (const Exception&) {
@@ -208,6 +239,7 @@ void JournalWriter::WriteOut()
 {
     checksum_.Add(out_.data(), out_.size());
     journal_->WriteBuffer(out_.data(), out_.size());
+    written_ += static_cast<std::int64_t>(out_.size());
     out_.clear();
 }
 
@@ -234,32 +266,48 @@ void JournalWriter::Commit()
     PutInteger(&trailer[8], checksum_.Value(), 8);
     journal_->WriteBuffer(trailer.data(), trailer.size());
     journal_->Flush();
-    journal_.reset();
     FlushFolderOf(journalName_);
     committed_ = true;
 }
 
 void JournalWriter::Finish()
 {
+    // The commit point: once the journal's end mark is gone on disk, the
+    // next open removes the journal instead of playing it back. Its removal
+    // after that is tidiness, which a power cut may undo harmlessly.
+    const std::array<unsigned char, 8> unsealed{};
     try {
-        RemoveJournal(journalName_);
-    } catch (const EFDeleteError&) {
-        // A journal left behind would undo the copy at the next open: the
-        // copy is undone now instead, so that the file says what the error
-        // says.
+        journal_->Seek(written_);
+        journal_->WriteBuffer(unsealed.data(), unsealed.size());
+        journal_->Flush();
+    } catch (const EWriteError&) {
+        // Whether the mark is gone on disk cannot be told: the copy is
+        // undone now, so that the file says what the error says, with the
+        // mark written back for the put-back to read.
+        try {
+            journal_->Seek(written_);
+            journal_->WriteBuffer(EndMark.data(), EndMark.size());
+        } catch (const EWriteError&) {
+        }
         PutBack();
         throw EWriteError("Stream write error");
     }
     done_ = true;
+    journal_.reset();
+    try {
+        RemoveFile(journalName_);
+    } catch (const EFDeleteError&) {
+    }
 }
 
 void JournalWriter::PutBack()
 {
-    // The journal was whole when committed; read back otherwise, the disk
+    // The journal was sealed when committed; read back otherwise, the disk
     // is failing, and nothing better than the error can be done.
+    journal_.reset();
     bool putBack = false;
     try {
-        putBack = PlayBackIfWhole(file_).has_value();
+        putBack = PlayBackIfSealed(file_).has_value();
         if (putBack)
             RemoveJournal(journalName_);
     } catch (const Exception&) {
@@ -270,15 +318,31 @@ void JournalWriter::PutBack()
     done_ = true;
 }
 
-void RecoverInterruptedCopy(TFileStream& file)
+std::optional<std::string> RecoverInterruptedCopy(TFileStream& file)
 {
     const std::string journal = JournalNameOf(file);
     if (!FileExists(journal))
-        return;
+        return std::nullopt;
     // Like a copy, a recovery is not cut short by a Ctrl-C.
     const InterruptHold hold;
-    const std::optional<Header> undone = PlayBackIfWhole(file);
+    const std::optional<Header> undone = PlayBackIfSealed(file);
     RemoveJournal(journal);
-    if (undone)
-        ShowNotice(CopyUndoneText(BlockNumberAt(undone->offset), BlockNumberAt(undone->offset + undone->length) - 1));
+    if (!undone)
+        return std::nullopt;
+    return CopyUndoneText(BlockNumberAt(undone->offset), BlockNumberAt(undone->offset + undone->length) - 1);
+}
+
+bool SealedJournalBeside(const TFileStream& file)
+{
+    const std::string name = JournalNameOf(file);
+    if (!FileExists(name))
+        return false;
+    TFileStream journal(name, TFileMode::OpenRead);
+    if (ReadSealedJournal(journal, file))
+        return true;
+    // Not sealed: cut off before the file was touched. Removing it changes
+    // the folder, not the file, so a look may do it.
+    journal.Close();
+    RemoveFile(name);
+    return false;
 }

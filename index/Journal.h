@@ -5,16 +5,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 // A copy is all or nothing even when the process or the machine stops in
 // the middle of it. Before the first byte of the new range changes, the
 // range's old bytes go to a journal beside "Anim.idx" and are pushed to
-// stable storage, the journal's name too; the journal is removed only once
-// the new bytes are flushed. Whoever opens "Anim.idx" next and finds a whole
-// journal writes the old bytes back. A journal that is not whole was cut off
-// before the file was touched, and is only removed.
+// stable storage, the journal's name too, sealed by an end mark and a
+// checksum. Once the new bytes are flushed, the end mark is overwritten and
+// that is flushed: the commit point, before which the copy is undone and
+// after which it stands. Whoever opens "Anim.idx" next and finds a sealed
+// journal writes the old bytes back. One that is not sealed was cut off
+// before the file was touched, or after the commit point, and is only
+// removed.
 //
 // The journal: a header (a mark, the index file's size, the range's byte
 // offset and length), then the old blocks, each with how many times it
@@ -22,7 +26,8 @@
 // then an end mark and a checksum of everything before it.
 
 /// The journal of the index file `file`: its name with "-journal" after it,
-/// beside it ("Anim.idx-journal").
+/// beside it ("Anim.idx-journal"). Beside the file itself, where a symbolic
+/// link was opened, so that every name of the file finds the same journal.
 std::string JournalNameOf(const TFileStream& file);
 
 /// The error of a failed copy in `file` that could not be put back at once:
@@ -46,13 +51,14 @@ public:
     /// @throws EWriteError
     void Append(const unsigned char* blocks, std::int64_t count);
 
-    /// Ends the journal and pushes it, and its name, to stable storage:
+    /// Seals the journal and pushes it, and its name, to stable storage:
     /// from then on the range may change. @throws EWriteError
     void Commit();
 
-    /// Once the new bytes are flushed: removes the journal, and the copy is
-    /// made. @throws EWriteError UndoPendingText when it cannot be removed
-    /// (the old bytes are then written back at once)
+    /// Once the new bytes are flushed: unseals the journal and flushes it,
+    /// and the copy is made; then removes it.
+    /// @throws EWriteError when that flush fails (the old bytes are then
+    ///         written back at once), UndoPendingText when that fails too
     void Finish();
 
     /// After a write or flush of the range failed: writes the old bytes back
@@ -71,13 +77,22 @@ private:
     std::vector<unsigned char> run_;  // the block of the run being counted
     std::uint32_t runLength_ = 0;
     std::vector<unsigned char> out_;  // records not yet written
+    std::int64_t written_ = 0;        // bytes of the journal written
     Checksum checksum_;
     bool committed_ = false;
     bool done_ = false;
 };
 
-/// Looks for a journal beside the held index file `file` and, when it is
-/// whole, writes its old bytes back, flushes them, removes it and tells the
-/// user with ShowNotice. A journal that is not whole is removed.
-/// @throws EFOpenError, EReadError, EWriteError, EFDeleteError, EJournalError
-void RecoverInterruptedCopy(TFileStream& file);
+/// Looks for a journal beside the index file `file`, held exclusively, and,
+/// when it is sealed, writes its old bytes back, flushes them and removes it.
+/// A journal that is not sealed is removed. Returns the notice for the user
+/// of a copy undone, to be shown once the file is let go.
+/// @throws EFOpenError, EReadError, EWriteError, EFDeleteError; EJournalError
+///         when the journal is sealed but cannot be played back onto `file`
+///         (another form, another block size, another file size): it stays
+std::optional<std::string> RecoverInterruptedCopy(TFileStream& file);
+
+/// Whether a sealed journal lies beside `file`, held shared at least. One
+/// that is not sealed is removed.
+/// @throws as RecoverInterruptedCopy
+bool SealedJournalBeside(const TFileStream& file);

@@ -2,13 +2,52 @@
 
 #include "index/Journal.h"
 #include "platform/Exception.h"
-#include "platform/Files.h"
+#include "platform/ShowMessage.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace {
 
 std::optional<HandedFile> handed;
+
+std::unique_ptr<TFileStream> OpenHeldExclusively()
+{
+    if (!handed)
+        return std::make_unique<TFileStream>(IndexFileName);
+    try {
+        return std::make_unique<TFileStream>(handed->name, TFileMode::OpenExclusiveAsNamed);
+    } catch (const EFOpenError& error) {
+        throw EFOpenError(handed->path, error.Reason());
+    }
+}
+
+// How long a look waits for another Brennvik that holds the file while it
+// undoes the same journal, or makes a short copy.
+constexpr auto PatienceForAnother = std::chrono::seconds(5);
+
+// Takes the file `name` exclusively to undo the copy its journal records,
+// waiting a little while another holds it.
+std::unique_ptr<TFileStream> OpenToUndo(const std::string& name, const std::string& journal)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + PatienceForAnother;
+    for (;;) {
+        try {
+            return std::make_unique<TFileStream>(name, TFileMode::OpenExclusiveAsNamed);
+        } catch (const EFOpenError& error) {
+            if (error.Reason() == std::errc::resource_unavailable_try_again) {
+                if (std::chrono::steady_clock::now() < giveUp) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    continue;
+                }
+                throw;
+            }
+            throw EJournalError(journal + " records a copy that was cut short, which must be undone before " + name +
+                                " can be read, and " + name + " cannot be written: " + FileOpenReason(error.Reason()));
+        }
+    }
+}
 
 } // namespace
 
@@ -19,34 +58,30 @@ void WorkOnHandedFile(std::optional<HandedFile> file)
 
 std::unique_ptr<TFileStream> OpenIndexFileForReading()
 {
-    auto file = std::make_unique<TFileStream>(IndexFileName, TFileMode::OpenShared);
-    const std::string journal = JournalNameOf(*file);
-    if (!FileExists(journal))
-        return file;
-    const std::string name = file->FileName();
-    file.reset();
-    try {
-        file = std::make_unique<TFileStream>(name, TFileMode::OpenExclusiveAsNamed);
-    } catch (const EFOpenError& error) {
-        throw EJournalError(journal + " records a copy that was cut short, which must be undone before " + name +
-                            " can be read, and " + name + " cannot be written: " + FileOpenReason(error.Reason()));
+    for (;;) {
+        auto file = std::make_unique<TFileStream>(IndexFileName, TFileMode::OpenShared);
+        if (!SealedJournalBeside(*file))
+            return file;
+        const std::string name = file->FileName();
+        const std::string journal = JournalNameOf(*file);
+        file.reset();
+        std::optional<std::string> notice = RecoverInterruptedCopy(*OpenToUndo(name, journal));
+        // Told with the file let go; then looked at afresh, held shared.
+        if (notice)
+            ShowNotice(*notice);
     }
-    RecoverInterruptedCopy(*file);
-    return file;
 }
 
 std::unique_ptr<TFileStream> OpenIndexFile()
 {
-    std::unique_ptr<TFileStream> file;
-    if (!handed) {
-        file = std::make_unique<TFileStream>(IndexFileName);
-    } else {
-        try {
-            file = std::make_unique<TFileStream>(handed->name, TFileMode::OpenExclusiveAsNamed);
-        } catch (const EFOpenError& error) {
-            throw EFOpenError(handed->path, error.Reason());
-        }
+    for (;;) {
+        auto file = OpenHeldExclusively();
+        const std::optional<std::string> notice = RecoverInterruptedCopy(*file);
+        if (!notice)
+            return file;
+        // The user is told with the file let go, so that no other program
+        // waits on a message; then it is taken afresh.
+        file.reset();
+        ShowNotice(*notice);
     }
-    RecoverInterruptedCopy(*file);
-    return file;
 }

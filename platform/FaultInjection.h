@@ -20,6 +20,7 @@ enum class SystemCall {
     Create,      // a new file made
     Delete,      // a file's name removed
     FolderSync,  // a folder's entries pushed to stable storage
+    Resolve,     // a name looked at for the file behind a link
 };
 
 struct InjectedFault {

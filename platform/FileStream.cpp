@@ -49,6 +49,14 @@ TFileStream::~TFileStream()
         sysfile::Close(handle_);
 }
 
+std::string TFileStream::ResolvedName() const
+{
+    std::string resolved;
+    if (const auto error = sysfile::ResolvedName(handle_, fileName_, resolved))
+        throw EFOpenError(fileName_, error);
+    return resolved;
+}
+
 std::int64_t TFileStream::Size() const
 {
     std::int64_t size = 0;

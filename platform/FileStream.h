@@ -54,6 +54,10 @@ public:
     /// The name the file was opened by.
     const std::string& FileName() const { return fileName_; }
 
+    /// The path of the file itself: FileName() unless that names a symbolic
+    /// link. @throws EFOpenError when it cannot be told
+    std::string ResolvedName() const;
+
     /// The file's length in bytes. @throws EReadError
     std::int64_t Size() const;
 

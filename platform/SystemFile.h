@@ -53,6 +53,11 @@ std::error_code Remove(const std::string& name);
 /// system keeps its folders so by itself.
 std::error_code SyncFolderOf(const std::string& name);
 
+/// The path of the file itself that `handle`, opened by `name`, reads: `name`
+/// unchanged when it names no symbolic link (nor, on Windows, another
+/// reparse point), else the link's final target, in full.
+std::error_code ResolvedName(Handle handle, const std::string& name, std::string& resolved);
+
 /// The file's length in bytes.
 std::error_code Size(Handle handle, std::int64_t& size);
 

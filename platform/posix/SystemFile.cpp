@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,6 +252,28 @@ std::error_code SyncFolderOf(const std::string& name)
     const std::error_code error = synced == -1 ? LastError() : std::error_code{};
     close(fd);
     return error;
+}
+
+std::error_code ResolvedName(Handle handle, const std::string& name, std::string& resolved)
+{
+    struct stat info {};
+    if (Calling(SystemCall::Resolve, [&] { return lstat(name.c_str(), &info); }, CallDetails{name}) == -1)
+        return LastError();
+    if (!S_ISLNK(info.st_mode)) {
+        resolved = name;
+        return {};
+    }
+#ifdef __linux__
+    // The open file's own path, whatever the link points at by now.
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+#else
+    const std::string& self = name;
+#endif
+    const std::unique_ptr<char, void (*)(void*)> path(realpath(self.c_str(), nullptr), std::free);
+    if (!path)
+        return LastError();
+    resolved = path.get();
+    return {};
 }
 
 std::error_code Size(Handle handle, std::int64_t& size)

@@ -204,6 +204,40 @@ std::error_code SyncFolderOf(const std::string& name)
     return Injected(SystemCall::FolderSync, CallDetails{slash == std::string::npos ? "." : name.substr(0, slash)});
 }
 
+std::error_code ResolvedName(Handle handle, const std::string& name, std::string& resolved)
+{
+    if (const auto fault = Injected(SystemCall::Resolve, CallDetails{name}))
+        return fault;
+    const DWORD attributes = GetFileAttributesW(SystemPath(name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return LastError();
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        resolved = name;
+        return {};
+    }
+    // A symbolic link, or a file reached through one: the file's own path.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(AsHandle(handle), path.data(), static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return LastError();
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(length);
+    }
+    // The system's \\?\ form, given back as a user writes it; the file layer
+    // puts the prefix back where a path needs it.
+    if (path.starts_with(L"\\\\?\\UNC\\"))
+        path = L"\\" + path.substr(7);
+    else if (path.starts_with(L"\\\\?\\"))
+        path = path.substr(4);
+    resolved = Utf8(path);
+    return {};
+}
+
 std::error_code Size(Handle handle, std::int64_t& size)
 {
     if (const auto fault = Injected(SystemCall::Stat, On(handle)))

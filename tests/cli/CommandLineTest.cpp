@@ -268,9 +268,16 @@ TEST(CommandLineFileTest, AReadOnlyFileCanBeLookedAtButNotCopiedInto)
         EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"status", "201"}).err,
                   OpenError("Anim.idx", "another program is using it; try again when that one has ended"));
     }
-    // A copy cut short must be undone before the file can be looked at,
-    // and a read-only file cannot be: every look says so and changes nothing.
+    // A journal cut off before the file was touched needs nothing of the
+    // file: it is removed, and the look goes on.
     WriteFile("Anim.idx-journal", Bytes(100, 0));
+    const ProcessResult torn = RunProcess(BRENNVIK_CLI, {"status", "201"});
+    EXPECT_EQ(torn.status, 0) << torn.err;
+    EXPECT_EQ(torn.out, "201 used\n");
+    EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
+    // A sealed one must be undone before the file can be looked at, and a
+    // read-only file cannot be: every look says so and changes nothing.
+    WriteSealedJournal("Anim.idx-journal", FixtureIndex(), 203);
     const ProcessResult result = RunProcess(BRENNVIK_CLI, {"status", "201"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "brennvik-cli: Anim.idx-journal records a copy that was cut short, which must be undone "

@@ -86,8 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         Kill{"WhileTheJournalIsWritten", "pwrite64", 1, {"status", "200"}, false, false},
         Kill{"WhileTheRangeIsWritten", "copy_file_range", 3, {"map", "--to", "201", "--ascii"}, false, true},
         Kill{"BeforeTheRangeIsFlushed", "fsync", 3, {"free", "--count", "1"}, false, true},
-        Kill{"BeforeTheJournalIsRemoved", "unlink", 1, {"status", "20200"}, false, true},
-        Kill{"OnceTheJournalIsRemoved", "fsync", 4, {"copy", "200", "20200"}, true, false}),
+        // Past the commit point (the journal unsealed and flushed, fsync 4)
+        // the copy stands.
+        Kill{"AtTheCommitPoint", "fsync", 4, {"status", "20200"}, true, false},
+        Kill{"BeforeTheJournalIsRemoved", "unlink", 1, {"copy", "200", "20200"}, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

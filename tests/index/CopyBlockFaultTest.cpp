@@ -151,18 +151,20 @@ protected:
 const char* Name(SystemCall call)
 {
     static const char* const names[] = {"open", "read directory", "stat", "control", "lock",   "read",
-                                        "write", "sync", "close", "copy", "create", "delete", "folder sync"};
+                                        "write", "sync", "close", "copy", "create", "delete", "folder sync",
+                                        "resolve"};
     return names[static_cast<int>(call)];
 }
 
 // What a run must end in whose `n`-th call, and every later one of its
 // kind, fails: an error, or the copy made where the failure comes too late
-// to matter (a close once the copy is flushed, the folder's flush once the
-// journal is gone).
+// to matter (a close once the copy is flushed, the journal's removal once
+// it is unsealed on disk).
 struct Outcome {
     std::string error;
     bool copied = false;
     bool journalStays = false;  // the copy could not be put back at once
+    bool unsealedJournalStays = false;  // removed by the next open, unplayed
 };
 
 Outcome Expected(const std::vector<Call>& calls, std::size_t n, std::size_t opened)
@@ -175,16 +177,28 @@ Outcome Expected(const std::vector<Call>& calls, std::size_t n, std::size_t open
     case SystemCall::Close:
         return {"", true};
     case SystemCall::FolderSync:
-        return journalCommitted ? Outcome{"", true} : Outcome{"Stream write error"};
+        return {"Stream write error"};
     case SystemCall::Create:
         return {"Cannot create file Anim.idx-journal"};
+    case SystemCall::Resolve:
+        return {"Cannot open file Anim.idx"};
     case SystemCall::Stat:
         return {call.file == "Anim.idx-journal" ? "Cannot open file Anim.idx-journal" : "Stream read error"};
     case SystemCall::Read:
         return {"Stream read error"};
+    case SystemCall::Delete:
+        if (journalCommitted)
+            return {"", true, false, true};
+        [[fallthrough]];
+    case SystemCall::Write:
+        // The journal unsealed once the copy is flushed: the putting back
+        // fails as well, and the file holds the copy until the next open.
+        if (call.file == "Anim.idx-journal" && static_cast<std::ptrdiff_t>(n) > First(calls, IndexSync))
+            return {"Stream write error; the interrupted copy will be undone the next time Anim.idx is opened", true, true};
+        [[fallthrough]];
     default:
-        // A write, flush or removal that fails for good once the file is
-        // being written fails the putting back as well.
+        // A write or flush that fails for good once the file is being
+        // written fails the putting back as well.
         return journalCommitted ? Outcome{"Stream write error; the interrupted copy will be undone the next time Anim.idx is opened", false, true} : Outcome{"Stream write error"};
     }
 }
@@ -205,12 +219,21 @@ TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorAndLeavesTheFileAsItWas)
                                         std::to_string(n) + ") failing with " + std::strerror(error);
             const Outcome expected = Expected(calls, n, opened);
             EXPECT_EQ(result.error, expected.error) << context;
-            EXPECT_EQ(result.messages, expected.copied ? std::vector<std::string>{"Усё!"} : std::vector<std::string>{})
+            EXPECT_EQ(result.messages, expected.copied && expected.error.empty() ? std::vector<std::string>{"Усё!"}
+                                                                                 : std::vector<std::string>{})
                 << context;
             ExpectReleasedAndWhole(context);
             // A failed flush, too, puts the new block back.
             EXPECT_EQ(ReadFile("Anim.idx"), expected.copied ? CopiedIndex() : FixtureIndex()) << context;
-            EXPECT_EQ(fs::exists("Anim.idx-journal"), expected.journalStays) << context;
+            EXPECT_EQ(fs::exists("Anim.idx-journal"), expected.journalStays || expected.unsealedJournalStays)
+                << context;
+            if (expected.unsealedJournalStays) {
+                MessageRecorder recorder;
+                CopyBlock("201", "210");
+                EXPECT_EQ(recorder.texts, std::vector<std::string>{"Новый блок используется!"}) << context;
+                EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex()) << context;
+                EXPECT_FALSE(fs::exists("Anim.idx-journal")) << context;
+            }
             if (expected.journalStays) {
                 // The next run undoes the copy, here already undone, and
                 // says so.
@@ -243,10 +266,11 @@ TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
     for (const auto& transient : transients) {
         for (std::size_t n = 1; n <= calls.size(); ++n) {
             const SystemCall call = calls[n - 1].kind;
-            // stat, fcntl and unlink are never interrupted, and only reads
+            // stat, lstat, fcntl and unlink are never interrupted, and only reads
             // and writes can come short.
             if (transient.fault.error == EINTR &&
-                (call == SystemCall::Stat || call == SystemCall::Control || call == SystemCall::Delete))
+                (call == SystemCall::Stat || call == SystemCall::Resolve || call == SystemCall::Control ||
+                 call == SystemCall::Delete))
                 continue;
             WriteFile("Anim.idx", FixtureIndex());
             ++runs;
@@ -274,7 +298,12 @@ TEST_F(CopyBlockFaultTest, TheJournalIsOnStableStorageBeforeTheFileChangesAndThe
     const auto sync = First(calls, IndexSync);
     const auto remove = First(calls, {SystemCall::Delete, "Anim.idx-journal"});
     EXPECT_GT(sync, After(calls, IndexWrite)) << "no flush after the last write";
-    EXPECT_GT(remove, sync) << "the journal is removed before the copy is flushed";
+    // The commit point: the journal unsealed and flushed once the copy is.
+    const std::vector<Call> afterTheCopy(calls.begin() + sync, calls.end());
+    const auto unseal = First(afterTheCopy, JournalWrite);
+    EXPECT_LT(unseal, First(afterTheCopy, JournalSync)) << "the journal is not unsealed after the copy is flushed";
+    EXPECT_LT(First(afterTheCopy, JournalSync), remove - sync) << "the unsealed journal is not flushed before its removal";
+    EXPECT_EQ(After(afterTheCopy, FolderSync), 0) << "a flush of the folder is waited for after the copy";
     EXPECT_LT(remove, First(calls, IndexClose)) << "the journal is removed after the file is let go";
 }
 

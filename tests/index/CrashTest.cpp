@@ -5,12 +5,18 @@
 // 512-byte sectors (a grown file then has zeros where its new bytes did not
 // arrive); a file made or removed since its folder's last flush may or may
 // not be there. Then the next open recovers, and the file must hold either
-// its bytes before the copy or the whole copy.
+// its bytes before the copy or the whole copy: the whole copy, once the
+// program has said "Усё!".
+//
+// On Windows a folder is not flushed (NTFS logs its changes of names in
+// order, with the data it flushes): there a flush of any file makes every
+// earlier creation and removal stay, and a folder's flush does nothing.
 
 #include "index/BlockLayout.h"
 #include "index/BlockStatus.h"
 #include "index/CopyBlock.h"
 #include "index/CopyRange.h"
+#include "index/Messages.h"
 #include "platform/Exception.h"
 #include "platform/FaultInjection.h"
 #include "tests/support/IndexFixture.h"
@@ -53,7 +59,9 @@ enum class Writes { Kept, Dropped, Torn };
 // that a large write is many points.
 class Disk {
 public:
-    explicit Disk(int stopAt, std::size_t writeLimit = 0) : stopAt_(stopAt), writeLimit_(writeLimit)
+    // `failFlush`: the how-manieth flush fails once, and the run goes on.
+    explicit Disk(int stopAt, std::size_t writeLimit = 0, int failFlush = 0)
+        : stopAt_(stopAt), writeLimit_(writeLimit), failFlush_(failFlush)
     {
         for (const char* name : {"Anim.idx", "Anim.idx-journal"}) {
             FileModel& file = files_[name];
@@ -77,6 +85,8 @@ public:
                 Write(details);
             return {EIO, 0};
         }
+        if ((call == SystemCall::Sync || call == SystemCall::FolderSync) && ++flushes_ == failFlush_)
+            return {EIO, 0};
         switch (call) {
         case SystemCall::Write:
         case SystemCall::Copy:
@@ -84,6 +94,9 @@ public:
             return {0, writeLimit_};
         case SystemCall::Sync:
             Flush(files_[details.file]);
+#ifdef _WIN32
+            FlushEntries();
+#endif
             break;
         case SystemCall::Create:
             files_[details.file] = {true, false, {}, {}, {}};
@@ -93,8 +106,9 @@ public:
             files_[details.file].entryDurable = false;
             break;
         case SystemCall::FolderSync:
-            for (auto& [name, file] : files_)
-                file.entryDurable = true;
+#ifndef _WIN32
+            FlushEntries();
+#endif
             break;
         default:
             break;
@@ -103,8 +117,9 @@ public:
     }
 
     bool Stopped() const { return stopped_; }
-    // The points passed so far.
+    // The points passed so far, and of them the flushes.
     int Points() const { return points_; }
+    int Flushes() const { return flushes_; }
 
     // Lays the disk out as the stop left it, with the choices given.
     void LeaveAfterStop(Writes index, Writes journal, bool journalEntryFlips, std::mt19937& random) const
@@ -134,6 +149,12 @@ private:
         std::copy(bytes.begin(), bytes.end(), file.current.begin() + details.offset);
         for (std::int64_t sector = details.offset / Sector; sector * Sector < static_cast<std::int64_t>(end); ++sector)
             file.pendingSectors.push_back(sector);
+    }
+
+    void FlushEntries()
+    {
+        for (auto& [name, file] : files_)
+            file.entryDurable = true;
     }
 
     static void Flush(FileModel& file)
@@ -166,7 +187,9 @@ private:
     std::map<std::string, FileModel> files_;
     int stopAt_;
     std::size_t writeLimit_;
+    int failFlush_;
     int points_ = 0;
+    int flushes_ = 0;
     bool stopped_ = false;
 };
 
@@ -212,15 +235,43 @@ Copy LargeRange()
     return {"range of 300", before, after, [] { CopyRange("200", "500", 300); }, 32 * 1024};
 }
 
-// How many points a whole run of `copy` passes.
-int PointsOfAWholeRun(const Copy& copy)
+// How many points a whole run of `copy` passes, and how many flushes.
+struct Run {
+    int points;
+    int flushes;
+};
+
+Run AWholeRun(const Copy& copy)
 {
     WriteFile("Anim.idx", copy.before);
     Disk disk(0, copy.writeLimit);
     MessageRecorder quiet;
     FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
     copy.run();
-    return disk.Points();
+    return {disk.Points(), disk.Flushes()};
+}
+
+int PointsOfAWholeRun(const Copy& copy)
+{
+    return AWholeRun(copy).points;
+}
+
+// The next open after the disk was laid out: the file must be as before the
+// copy or as after it, as after once "Усё!" was said, and no journal left.
+void ExpectRecovered(const Copy& copy, bool toldDone, const std::string& context)
+{
+    MessageRecorder recorder;
+    try {
+        BlockStatus({"200"});
+    } catch (const Exception& error) {
+        ADD_FAILURE() << context << ": the next open failed: " << error.Message();
+    }
+    const Bytes recovered = ReadFile("Anim.idx");
+    if (toldDone)
+        EXPECT_TRUE(recovered == copy.after) << context << ": \"Усё!\" was said, and the copy is undone or torn";
+    else
+        EXPECT_TRUE(recovered == copy.before || recovered == copy.after) << context << ": neither before nor after";
+    EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << context << ": the journal is left";
 }
 
 // One stop: the copy runs until the `stopAt`-th point; the disk is laid out
@@ -231,13 +282,15 @@ void StopAndRecover(const Copy& copy, int stopAt, Writes index, Writes journal, 
     WriteFile("Anim.idx", copy.before);
     std::filesystem::remove("Anim.idx-journal");
     Disk disk(stopAt, copy.writeLimit);
+    bool toldDone = false;
     {
-        MessageRecorder quiet;
+        MessageRecorder told;
         FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
         try {
             copy.run();
         } catch (const Exception&) {
         }
+        toldDone = std::find(told.texts.begin(), told.texts.end(), DoneText) != told.texts.end();
     }
     ASSERT_TRUE(disk.Stopped());
     std::mt19937 random(seed);
@@ -248,15 +301,41 @@ void StopAndRecover(const Copy& copy, int stopAt, Writes index, Writes journal, 
                                 ", of the journal " + std::to_string(static_cast<int>(journal)) +
                                 (journalEntryFlips ? ", the journal's entry not flushed" : "") + ", seed " +
                                 std::to_string(seed);
-    MessageRecorder recorder;
-    try {
-        BlockStatus({"200"});
-    } catch (const Exception& error) {
-        ADD_FAILURE() << context << ": the next open failed: " << error.Message();
+    ExpectRecovered(copy, toldDone, context);
+}
+
+// A whole run in which the `failFlush`-th flush fails, then a power cut
+// once the run has ended, whatever it said.
+void FailAFlushThenCutThePower(const Copy& copy, int failFlush, Writes index, Writes journal, bool journalEntryFlips,
+                               unsigned seed)
+{
+    WriteFile("Anim.idx", copy.before);
+    std::filesystem::remove("Anim.idx-journal");
+    Disk disk(0, copy.writeLimit, failFlush);
+    bool toldDone = false;
+    std::string error;
+    {
+        MessageRecorder told;
+        FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
+        try {
+            copy.run();
+        } catch (const Exception& raised) {
+            error = raised.Message();
+        }
+        toldDone = std::find(told.texts.begin(), told.texts.end(), DoneText) != told.texts.end();
     }
-    const Bytes recovered = ReadFile("Anim.idx");
-    EXPECT_TRUE(recovered == copy.before || recovered == copy.after) << context << ": neither before nor after";
-    EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << context << ": the journal is left";
+    EXPECT_NE(toldDone, !error.empty()) << copy.name << ", flush " << failFlush << " failed: neither told done nor an error";
+    std::mt19937 random(seed);
+    disk.LeaveAfterStop(index, journal, journalEntryFlips, random);
+    ExpectRecovered(copy, toldDone,
+                    std::string(copy.name) + ", flush " + std::to_string(failFlush) + " failed (" +
+                        (toldDone ? "told done" : error) + "), then the power cut, writes of the file " +
+                        std::to_string(static_cast<int>(index)) + ", of the journal " +
+                        std::to_string(static_cast<int>(journal)) +
+                        (journalEntryFlips ? ", the journal's entry not flushed" : ""));
+    if (!toldDone && !::testing::Test::HasFailure()) {
+        EXPECT_EQ(ReadFile("Anim.idx"), copy.before) << copy.name << ", flush " << failFlush << " failed: " << error;
+    }
 }
 
 class CrashTest : public ::testing::Test {
@@ -301,6 +380,25 @@ TEST_F(CrashTest, RandomStopsOfALargeRangeLeaveBeforeOrAfter)
         StopAndRecover(copy, stopAt, index, journal, random() % 2 == 0, random());
     }
     std::cout << copy.name << ": " << points << " points, 60 stops recovered\n";
+}
+
+TEST_F(CrashTest, AFailedFlushThenAPowerCutLeavesWhatTheProgramSaid)
+{
+    for (const Copy& copy : {SingleCopy(), SmallRange()}) {
+        const int flushes = AWholeRun(copy).flushes;
+        for (int failFlush = 1; failFlush <= flushes; ++failFlush) {
+            for (const Writes index : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
+                for (const Writes journal : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
+                    for (const bool flips : {false, true}) {
+                        FailAFlushThenCutThePower(copy, failFlush, index, journal, flips, 7);
+                        if (HasFailure())
+                            return;
+                    }
+                }
+            }
+        }
+        std::cout << copy.name << ": each of " << flushes << " flushes failed in turn, then the power cut\n";
+    }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
-// What the next open does with a journal found beside "Anim.idx": a whole
-// one is played back and the user told; one that is not whole is removed;
-// one that cannot be played back stops every command, and nothing changes.
+// What the next open does with a journal found beside "Anim.idx": a sealed
+// one is played back and the user told; one that is not sealed is removed;
+// a sealed one that cannot be played back stops every command, and nothing
+// changes.
 
 #include "index/BlockLayout.h"
 #include "index/BlockStatus.h"
+#include "index/Checksum.h"
 #include "index/Journal.h"
 #include "platform/Exception.h"
 #include "platform/FileStream.h"
@@ -104,6 +106,21 @@ std::function<void()> Changed(std::function<void(Bytes&)> change)
     };
 }
 
+// The same, sealed anew: its checksum made again over the changed bytes.
+std::function<void()> ChangedAndSealed(std::function<void(Bytes&)> change)
+{
+    return Changed([change](Bytes& journal) {
+        change(journal);
+        Checksum checksum;
+        checksum.Add(journal.data(), journal.size() - 16);
+        const std::uint64_t value = checksum.Value();
+        for (int i = 0; i < 8; ++i)
+            journal[journal.size() - 8 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> 8 * i);
+    });
+}
+
+const std::string Kept = "; it is kept, and Anim.idx is left as it is";
+
 INSTANTIATE_TEST_SUITE_P(
     Journals, JournalTest,
     ::testing::Values(
@@ -113,6 +130,19 @@ INSTANTIATE_TEST_SUITE_P(
         Found{"ZerosAtItsEnd", Changed([](Bytes& j) { std::fill(j.end() - 600, j.end(), 0); }), "", "", false, false},
         Found{"AByteChanged", Changed([](Bytes& j) { j[1000] ^= 0x20; }), "", "", false, false},
         Found{"Empty", Changed([](Bytes& j) { j.clear(); }), "", "", false, false},
+        // The commit point: the end mark overwritten once the copy is on disk.
+        Found{"Unsealed", Changed([](Bytes& j) { std::fill(j.end() - 16, j.end() - 8, 0); }), "", "", false, false},
+        Found{"SealedByAnotherVersion", ChangedAndSealed([](Bytes& j) { j[7] = '2'; }),
+              "Cannot undo the interrupted copy that Anim.idx-journal records: it is written in a form this version "
+              "does not read" + Kept,
+              "", false, true},
+        Found{"SealedWithAnotherBlockSize", ChangedAndSealed([](Bytes& j) { j[32] = 0x68, j[33] = 0x10; }),
+              "Cannot undo the interrupted copy that Anim.idx-journal records: its blocks are of 4200 bytes" + Kept,
+              "", false, true},
+        Found{"SealedWithARunOfNoBlocks", ChangedAndSealed([](Bytes& j) { std::fill(j.begin() + 40, j.begin() + 44, 0); }),
+              "Cannot undo the interrupted copy that Anim.idx-journal records: it is written in a form this version "
+              "does not read" + Kept,
+              "", false, true},
         Found{"ForAFileOfAnotherSize",
               [] {
                   WholeJournal();
@@ -121,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                   WriteFile("Anim.idx", grown);
               },
               "Cannot undo the interrupted copy that Anim.idx-journal records: it was made for a file of 25200 "
-              "bytes, and Anim.idx has 27300",
+              "bytes, and Anim.idx has 27300" + Kept,
               "", false, true},
         Found{"AFolder",
               [] {

@@ -1,6 +1,7 @@
 #include "tests/support/IndexFixture.h"
 
 #include "index/BlockLayout.h"
+#include "index/Checksum.h"
 
 #include <algorithm>
 #include <fstream>
@@ -62,6 +63,27 @@ Bytes WithBlockCopied(Bytes file, std::int32_t from, std::int32_t to)
     const Bytes block = BlockBytes(file, from);
     std::copy(block.begin(), block.end(), file.begin() + BlockOffset(to));
     return file;
+}
+
+void WriteSealedJournal(const fs::path& path, const Bytes& file, std::int32_t number)
+{
+    const auto put = [](Bytes& bytes, std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<unsigned char>(value >> 8 * i));
+    };
+    Bytes journal = {'B', 'R', 'V', 'K', 'J', 'R', 'N', '1'};
+    put(journal, file.size(), 8);
+    put(journal, static_cast<std::uint64_t>(BlockOffset(number)), 8);
+    put(journal, BlockSize, 8);
+    put(journal, BlockSize, 8);
+    put(journal, 1, 4);
+    const Bytes block = BlockBytes(file, number);
+    journal.insert(journal.end(), block.begin(), block.end());
+    Checksum checksum;
+    checksum.Add(journal.data(), journal.size());
+    journal.insert(journal.end(), {'B', 'R', 'V', 'K', 'E', 'N', 'D', '1'});
+    put(journal, checksum.Value(), 8);
+    WriteFile(path, journal);
 }
 
 void WriteFile(const fs::path& path, const Bytes& bytes)

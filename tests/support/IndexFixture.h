@@ -42,6 +42,10 @@ Bytes BlockBytes(const Bytes& file, std::int32_t number);
 Bytes WithBlockCopied(Bytes file, std::int32_t from, std::int32_t to);
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+
+/// Writes at `path` the sealed journal that a copy onto block `number` of
+/// `file` leaves when it is stopped once it has begun to write.
+void WriteSealedJournal(const std::filesystem::path& path, const Bytes& file, std::int32_t number);
 Bytes ReadFile(const std::filesystem::path& path);
 
 /// Whether another process can take the file right now: on POSIX a child
