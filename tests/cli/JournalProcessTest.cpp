@@ -1,0 +1,167 @@
+// The journal as separate processes meet it: a file reached through a
+// symbolic link, two looks that find the same journal at once, and a copy
+// whose flushes fail one at a time (strace's fault injection).
+
+#include "index/BlockLayout.h"
+#include "tests/support/IndexFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Strace = "/usr/bin/strace";
+
+bool StraceWorks()
+{
+    return fs::exists(Strace) && RunProcess(Strace, {"-o", "/dev/null", "/bin/true"}).status == 0;
+}
+
+// 2,000 blocks in use, then 2,000 empty ones: a range copy of the first
+// onto the second is made in more than one piece.
+constexpr std::int64_t Blocks = 2000;
+
+Bytes Before()
+{
+    Bytes file(static_cast<std::size_t>(2 * Blocks * BlockSize), 0xFF);
+    std::fill(file.begin(), file.begin() + Blocks * BlockSize, 0);
+    return file;
+}
+
+const std::string Undone = "brennvik-cli: Прерванное копирование в блоки 2200–4199 отменено: блоки возвращены как были.\n";
+
+// The folders "real", which holds Anim.idx, and "linked", whose Anim.idx is
+// a symbolic link to it.
+struct Through {
+    const char* name;
+    const char* killedIn;  // the copy killed half-way through this folder...
+    const char* nextIn;    // ... and the next command run through this one
+};
+
+void PrintTo(const Through& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LinkedFileTest : public ::testing::TestWithParam<Through> {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_P(LinkedFileTest, EveryNameOfTheFileFindsItsJournal)
+{
+    const Through& row = GetParam();
+    if (!StraceWorks())
+        GTEST_SKIP() << "strace cannot trace a program here";
+    fs::create_directory("real");
+    fs::create_directory("linked");
+    WriteFile("real/Anim.idx", Before());
+    fs::create_symlink("../real/Anim.idx", "linked/Anim.idx");
+
+    const ProcessResult stopped =
+        RunProcess(Strace, {"-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=3",
+                            BRENNVIK_CLI, "-C", row.killedIn, "copy", "200", std::to_string(200 + Blocks), "--count",
+                            std::to_string(Blocks)});
+    ASSERT_NE(stopped.status, 0) << stopped.out;
+    ASSERT_TRUE(fs::exists("real/Anim.idx-journal")) << "the journal is not beside the file itself";
+    ASSERT_FALSE(fs::exists("linked/Anim.idx-journal"));
+    ASSERT_NE(ReadFile("real/Anim.idx"), Before()) << "the copy was stopped before it wrote the file";
+
+    const ProcessResult next = RunProcess(BRENNVIK_CLI, {"-C", row.nextIn, "status", "2200"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.out, "2200 empty\n");
+    EXPECT_EQ(next.err, Undone);
+    EXPECT_EQ(ReadFile("real/Anim.idx"), Before());
+    EXPECT_FALSE(fs::exists("real/Anim.idx-journal"));
+
+    // A copy through the other name now stands: no journal is left to undo it.
+    EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"-C", row.nextIn, "copy", "200", "2200"}).out, "Усё!\n");
+    const ProcessResult last = RunProcess(BRENNVIK_CLI, {"-C", row.killedIn, "status", "2200"});
+    EXPECT_EQ(last.out, "2200 used\n");
+    EXPECT_EQ(last.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LinkedFileTest,
+                         ::testing::Values(Through{"KilledThroughTheFolderThenThroughTheLink", "real", "linked"},
+                                           Through{"KilledThroughTheLinkThenThroughTheFolder", "linked", "real"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TwoLooksTest, BothFindTheFileWholeWhenTheyMeetTheSameJournal)
+{
+    WorkingFolder folder;
+    if (!StraceWorks())
+        GTEST_SKIP() << "strace cannot trace a program here";
+    // A single copy onto block 2200 stopped half-way: its sealed journal,
+    // and a first entry of the block written.
+    Bytes file = Before();
+    WriteSealedJournal("Anim.idx-journal", file, 2200);
+    file[static_cast<std::size_t>(BlockOffset(2200))] = 0;
+    WriteFile("Anim.idx", file);
+
+    // The first look is held up just after it takes the file shared; the
+    // second finds the journal meanwhile, and the two take turns at it.
+    ChildProcess first(Strace, {"-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:delay_exit=1000000:when=1",
+                                BRENNVIK_CLI, "status", "2200"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ProcessResult second = RunProcess(BRENNVIK_CLI, {"status", "2200"});
+    const ProcessResult firstResult = first.Wait();
+    for (const ProcessResult* look : {&firstResult, &second}) {
+        EXPECT_EQ(look->status, 0) << look->err;
+        EXPECT_EQ(look->out, "2200 empty\n");
+    }
+    EXPECT_EQ((firstResult.err + second.err).find("another program"), std::string::npos);
+    EXPECT_EQ(firstResult.err.empty() + second.err.empty(), 1) << "the copy is not told undone exactly once: "
+                                                               << firstResult.err << second.err;
+    EXPECT_EQ(ReadFile("Anim.idx"), Before());
+    EXPECT_FALSE(fs::exists("Anim.idx-journal"));
+}
+
+// The flushes of a single copy, in their order: the journal, its folder,
+// the file, the journal unsealed (the commit point).
+struct FailedFlush {
+    const char* name;
+    int when;
+};
+
+void PrintTo(const FailedFlush& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FailedFlushTest : public ::testing::TestWithParam<FailedFlush> {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_P(FailedFlushTest, TheCopyIsUndoneAndReportedNotDone)
+{
+    const FailedFlush& row = GetParam();
+    if (!StraceWorks())
+        GTEST_SKIP() << "strace cannot trace a program here";
+    WriteFile("Anim.idx", Before());
+    const ProcessResult copy =
+        RunProcess(Strace, {"-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                            "inject=fsync:error=EIO:when=" + std::to_string(row.when), BRENNVIK_CLI, "copy", "200", "2200"});
+    EXPECT_EQ(copy.status, 2);
+    EXPECT_EQ(copy.out, "") << "told done with a flush failed";
+    EXPECT_EQ(copy.err, "brennvik-cli: Stream write error.\n");
+    EXPECT_EQ(ReadFile("Anim.idx"), Before());
+    EXPECT_FALSE(fs::exists("Anim.idx-journal"));
+    const ProcessResult next = RunProcess(BRENNVIK_CLI, {"status", "2200"});
+    EXPECT_EQ(next.out, "2200 empty\n");
+    EXPECT_EQ(next.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Flushes, FailedFlushTest,
+                         ::testing::Values(FailedFlush{"OfTheJournal", 1}, FailedFlush{"OfItsFolder", 2},
+                                           FailedFlush{"OfTheFile", 3}, FailedFlush{"AtTheCommitPoint", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
