@@ -50,8 +50,10 @@ std::string NewBlockInUseText(std::int64_t number)
 
 std::string CopyUndoneText(std::int64_t first, std::int64_t last)
 {
+    // What to do next: nothing was copied, and nothing stands in the way.
+    const std::string again = " Копирование можно просто повторить.";
     if (first == last)
-        return "Прерванное копирование в блок " + std::to_string(first) + " отменено: блок возвращён как был.";
+        return "Прерванное копирование в блок " + std::to_string(first) + " отменено: блок возвращён как был." + again;
     return "Прерванное копирование в блоки " + std::to_string(first) + "–" + std::to_string(last) +
-           " отменено: блоки возвращены как были.";
+           " отменено: блоки возвращены как были." + again;
 }

@@ -4,6 +4,8 @@
 #include "platform/Exception.h"
 #include "window/MessageWindows.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 
@@ -25,10 +27,31 @@ TApplication::~TApplication()
     SetMessagePresenter(previousPresenter_);
 }
 
+namespace {
+
+// The busy cursor while a handler works (undoing a cut-off copy can take
+// seconds), shown at once: the handler holds the event loop, so the
+// cursor's change and what waits to be painted go out now, while input
+// waits for the handler's end.
+class BusyCursor {
+public:
+    BusyCursor()
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
 void TApplication::RunHandler(const std::function<void()>& handler)
 {
     const QString title = static_cast<TApplication*>(instance())->Title();
     try {
+        const BusyCursor busy;
         handler();
     } catch (const Exception& error) {
         ShowErrorBox(title, QString::fromStdString(ErrorBoxText(error)));

@@ -86,7 +86,13 @@ void Show(QMessageBox::Icon icon, const QString& title, const QString& text)
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    // A message waits for the user: no busy cursor of the work around it.
+    const bool busy = QGuiApplication::overrideCursor() != nullptr;
+    if (busy)
+        QGuiApplication::restoreOverrideCursor();
     box.exec();
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 } // namespace

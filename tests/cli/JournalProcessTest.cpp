@@ -35,7 +35,7 @@ Bytes Before()
     return file;
 }
 
-const std::string Undone = "brennvik-cli: Прерванное копирование в блоки 2200–4199 отменено: блоки возвращены как были.\n";
+const std::string Undone = "brennvik-cli: Прерванное копирование в блоки 2200–4199 отменено: блоки возвращены как были. Копирование можно просто повторить.\n";
 
 // The folders "real", which holds Anim.idx, and "linked", whose Anim.idx is
 // a symbolic link to it.

@@ -74,7 +74,7 @@ TEST_P(KilledCopyTest, TheNextCommandFindsTheFileAsItWasOrWithTheWholeCopy)
 
     const ProcessResult next = RunProcess(BRENNVIK_CLI, row.next);
     EXPECT_EQ(next.status, row.copied && row.next[0] == "copy" ? 1 : 0) << next.err;
-    EXPECT_EQ(next.err, row.told ? "brennvik-cli: Прерванное копирование в блоки 20200–40199 отменено: блоки возвращены как были.\n"
+    EXPECT_EQ(next.err, row.told ? "brennvik-cli: Прерванное копирование в блоки 20200–40199 отменено: блоки возвращены как были. Копирование можно просто повторить.\n"
                                  : "");
     EXPECT_TRUE(ReadFile("Anim.idx") == (row.copied ? After() : Before())) << "a part of the copy is in the file";
     EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));

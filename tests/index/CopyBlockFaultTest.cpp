@@ -239,7 +239,7 @@ TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorAndLeavesTheFileAsItWas)
                 // says so.
                 MessageRecorder recorder;
                 CopyBlock("201", "210");
-                EXPECT_EQ(recorder.texts.front(), "Прерванное копирование в блок 210 отменено: блок возвращён как был.")
+                EXPECT_EQ(recorder.texts.front(), "Прерванное копирование в блок 210 отменено: блок возвращён как был. Копирование можно просто повторить.")
                     << context;
                 EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex()) << context;
                 EXPECT_FALSE(fs::exists("Anim.idx-journal")) << context;

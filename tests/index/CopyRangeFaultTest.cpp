@@ -139,7 +139,7 @@ TEST_F(CopyRangeFaultTest, APutBackThatFailsTooLeavesTheJournalAndTheNextOpenUnd
     // Any command that opens the file next undoes the copy first.
     CopyRange("201", "208", 3);
     EXPECT_EQ(recorder.texts, (std::vector<std::string>{
-                                  "Прерванное копирование в блоки 208–210 отменено: блоки возвращены как были.", "Усё!"}));
+                                  "Прерванное копирование в блоки 208–210 отменено: блоки возвращены как были. Копирование можно просто повторить.", "Усё!"}));
     EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
     EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
 }

@@ -69,7 +69,7 @@ void PrintTo(const Found& row, std::ostream* out)
     *out << row.name;
 }
 
-const std::string Undone = "Прерванное копирование в блоки 208–210 отменено: блоки возвращены как были.";
+const std::string Undone = "Прерванное копирование в блоки 208–210 отменено: блоки возвращены как были. Копирование можно просто повторить.";
 
 class JournalTest : public ::testing::TestWithParam<Found> {
 protected:

@@ -6,6 +6,8 @@
 #include "window/Unit1.h"
 
 #include <QAccessible>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -43,6 +45,8 @@ public:
 
     std::optional<SeenMessage> seen;  // the first
     QStringList texts;                // of every one, in turn
+    QList<bool> fileFree;             // whether another could take the file meanwhile
+    bool watchFile = false;           // to tell fileFree
 
 private:
     void Poll()
@@ -65,6 +69,8 @@ private:
         if (!seen)
             seen = message;
         texts.append(message.text);
+        if (watchFile)
+            fileFree.append(OtherProcessCanLock("Anim.idx"));
         QTest::keyClick(box, closeKey_);
     }
 
@@ -102,12 +108,15 @@ private:
 
     // Presses `key` on the focused control and returns the texts of every
     // message it brought up.
-    QStringList PressForAll(QWidget* target, Qt::Key key)
+    QStringList PressForAll(QWidget* target, Qt::Key key, QList<bool>* fileFree = nullptr)
     {
         ModalWatcher watcher(Qt::Key_Return);
+        watcher.watchFile = fileFree != nullptr;
         QTest::keyClick(target, key);
         if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000))
             return {QStringLiteral("a message was left open")};
+        if (fileFree)
+            *fileFree = watcher.fileFree;
         return watcher.texts;
     }
 
@@ -270,9 +279,26 @@ private slots:
 
         form->SEdit->setText(QStringLiteral("201"));
         form->DEdit->setText(QStringLiteral("203"));
-        QCOMPARE(PressForAll(form->Button2, Qt::Key_Return),
-                 QStringList({QStringLiteral("Прерванное копирование в блок 203 отменено: блок возвращён как был."),
-                              QStringLiteral("Усё!")}));
+        // The busy cursor while the file is written back, and the file let
+        // go while each message waits for the user.
+        QList<Qt::CursorShape> cursorsAtWrites;
+        QList<bool> fileFree;
+        {
+            FaultHookScope hook([&](sysfile::SystemCall call) {
+                if (call == sysfile::SystemCall::Write)
+                    cursorsAtWrites.append(QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape()
+                                                                             : Qt::ArrowCursor);
+                return sysfile::InjectedFault{};
+            });
+            QCOMPARE(PressForAll(form->Button2, Qt::Key_Return, &fileFree),
+                     QStringList({QStringLiteral("Прерванное копирование в блок 203 отменено: блок возвращён как был. "
+                                                 "Копирование можно просто повторить."),
+                                  QStringLiteral("Усё!")}));
+        }
+        QCOMPARE(fileFree, QList<bool>({true, true}));
+        QVERIFY(!cursorsAtWrites.isEmpty());
+        QCOMPARE(cursorsAtWrites, QList<Qt::CursorShape>(cursorsAtWrites.size(), Qt::WaitCursor));
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 203));
         QVERIFY(!QFile::exists(QStringLiteral("Anim.idx-journal")));
     }

@@ -43,7 +43,7 @@ status=0
 out=$("$wine" "$cli" status 1000200 2>"$work/err") || status=$?
 err=$(tr -d '\r' <"$work/err")
 [[ $status -eq 0 && $out == "1000200 empty"* ]] || fail "status after the ended copy: exit $status, $out $err"
-[[ $err == "brennvik-cli: Прерванное копирование в блоки 1000200–2000199 отменено: блоки возвращены как были." ]] ||
+[[ $err == "brennvik-cli: Прерванное копирование в блоки 1000200–2000199 отменено: блоки возвращены как были. Копирование можно просто повторить." ]] ||
   fail "not told of the copy undone: $err"
 [[ -e Anim.idx-journal ]] && fail "the journal is left after it was played back"
 new_range_is '\377' || fail "the part of the ended copy is still in the file"

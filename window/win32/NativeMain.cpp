@@ -30,12 +30,46 @@ std::wstring ExecutablePath()
     }
 }
 
+// Keys and clicks made while the window worked wait in the queue; the box
+// must not take them as answers to a question it had not yet asked.
+void DropInputMadeMeanwhile()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+        ;
+    while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE))
+        ;
+}
+
 // Modal to every window of the program, centred on the screen, OK both the
-// default and the cancel button.
+// default and the cancel button; the arrow cursor over it while it waits.
 void ShowBox(const std::wstring& title, const std::string& text, UINT icon)
 {
+    DropInputMadeMeanwhile();
+    const HCURSOR before = SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
     MessageBoxW(nullptr, Wide(text).c_str(), title.c_str(), MB_OK | MB_TASKMODAL | icon);
+    SetCursor(before);
 }
+
+// The busy cursor while the click's work runs (undoing a cut-off copy can
+// take seconds). The thread takes no messages meanwhile, so the cursor stays
+// as set; at the end the system is asked for the cursor of the place anew.
+class BusyCursor {
+public:
+    BusyCursor() : before_(SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)))) {}
+    ~BusyCursor()
+    {
+        SetCursor(before_);
+        POINT at{};
+        if (GetCursorPos(&at))
+            SetCursorPos(at.x, at.y);
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    HCURSOR before_;
+};
 
 } // namespace
 
@@ -62,6 +96,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     form.OnClick("Button2", [&] {
         // No error may leave the window procedure: it goes to the error box.
         try {
+            const BusyCursor busy;
             CopyBlock(form.Text("SEdit"), form.Text("DEdit"));
         } catch (const Exception& error) {
             ShowBox(title, ErrorBoxText(error), MB_ICONSTOP);
