@@ -164,4 +164,26 @@ INSTANTIATE_TEST_SUITE_P(Flushes, FailedFlushTest,
                                            FailedFlush{"OfTheFile", 3}, FailedFlush{"AtTheCommitPoint", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(InterruptedRecoveryTest, ACtrlCWhileACopyIsUndoneWaitsUntilItIsWhole)
+{
+    WorkingFolder folder;
+    if (!StraceWorks())
+        GTEST_SKIP() << "strace cannot trace a program here";
+    WriteFile("Anim.idx", Before());
+    RunProcess(Strace, {"-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=3",
+                        BRENNVIK_CLI, "copy", "200", std::to_string(200 + Blocks), "--count", std::to_string(Blocks)});
+    ASSERT_TRUE(fs::exists("Anim.idx-journal"));
+    ASSERT_NE(ReadFile("Anim.idx"), Before()) << "the copy was stopped before it wrote the file";
+
+    // SIGINT at the second write of the undoing: it ends the program, once
+    // the file is whole again.
+    const ProcessResult interrupted =
+        RunProcess(Strace, {"-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=INT:when=2",
+                            BRENNVIK_CLI, "status", "2200"});
+    EXPECT_NE(interrupted.status, 0);
+    EXPECT_EQ(interrupted.out, "");
+    EXPECT_EQ(ReadFile("Anim.idx"), Before()) << "the undoing was cut short";
+    EXPECT_FALSE(fs::exists("Anim.idx-journal"));
+}
+
 } // namespace

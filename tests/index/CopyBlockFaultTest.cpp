@@ -352,4 +352,32 @@ TEST_F(CopyBlockFaultTest, AWriteOrFlushThatFailsOnceIsPutBackAndFlushed)
     }
 }
 
+TEST_F(CopyBlockFaultTest, AJournalDamagedBeforeThePutBackStaysAndTheErrorSaysSo)
+{
+    // The write of the block fails, and by then the journal reads back
+    // damaged: nothing can be put back from it, and it must not go while
+    // the error promises that the next open deals with it.
+    MessageRecorder recorder;
+    std::string error;
+    {
+        FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
+            if (call != SystemCall::Write || details.file != "Anim.idx")
+                return InjectedFault{};
+            Bytes journal = ReadFile("Anim.idx-journal");
+            journal[100] ^= 0x20;
+            WriteFile("Anim.idx-journal", journal);
+            return InjectedFault{EIO, 0};
+        });
+        try {
+            CopyBlock("201", "210");
+        } catch (const Exception& raised) {
+            error = raised.Message();
+        }
+    }
+    EXPECT_EQ(error, "Stream write error; the interrupted copy will be undone the next time Anim.idx is opened");
+    EXPECT_TRUE(recorder.texts.empty());
+    EXPECT_TRUE(fs::exists("Anim.idx-journal"));
+    EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
+}
+
 } // namespace

@@ -195,4 +195,41 @@ TEST_F(CopyRangeFaultTest, AFailingReadWritesNothing)
     EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
 }
 
+TEST_F(CopyRangeFaultTest, AReadThatFailsWhereTheRangeIsReadAndWrittenIsPutBackToo)
+{
+    // 130 blocks in use onto 130 empty ones: more than two chunks, so that
+    // the first is written before the second is read.
+    Bytes before = EmptyIndex(260);
+    for (std::int32_t number = 200; number < 330; ++number)
+        SetFirstField(before, number, 0, number);
+    WriteFile("Anim.idx", before);
+    MessageRecorder recorder;
+    std::string error;
+    int writes = 0;
+    {
+        bool refused = false;
+        int reads = 0;
+        FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
+            if (call == SystemCall::Copy) {
+                refused = true;
+                return InjectedFault{ENOSYS, 0};
+            }
+            if (details.file == "Anim.idx" && call == SystemCall::Write)
+                ++writes;
+            return refused && call == SystemCall::Read && details.file == "Anim.idx" && ++reads == 2 ? InjectedFault{EIO, 0}
+                                                                                                  : InjectedFault{};
+        });
+        try {
+            CopyRange("200", "330", 130);
+        } catch (const Exception& raised) {
+            error = raised.Message();
+        }
+    }
+    EXPECT_EQ(error, "Stream read error");
+    EXPECT_TRUE(recorder.texts.empty());
+    EXPECT_GT(writes, 1) << "the range was not part written before the read failed";
+    EXPECT_EQ(ReadFile("Anim.idx"), before);
+    EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -122,6 +124,26 @@ TEST_F(FileStreamTest, NeverCreatesTheFile)
 {
     EXPECT_THROW(TFileStream("Anim.idx"), EFOpenError);
     EXPECT_FALSE(fs::exists("Anim.idx"));
+}
+
+TEST_F(FileStreamTest, CreatingNeverWritesThroughANameThatIsThere)
+{
+    // A file, and (where this system makes them) a symbolic link planted
+    // under the name, to a file or to nowhere: each is refused, untouched.
+    WriteFile("target", Bytes{1, 2, 3});
+    WriteFile("file", Bytes{4, 5});
+    std::vector<std::string> names{"file"};
+#ifndef _WIN32
+    fs::create_symlink("target", "link");
+    fs::create_symlink("nowhere", "dangling");
+    names.insert(names.end(), {"link", "dangling"});
+#endif
+    for (const std::string& name : names) {
+        EXPECT_THROW(TFileStream(name, TFileMode::Create), EFCreateError) << name;
+    }
+    EXPECT_EQ(ReadFile("target"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadFile("file"), (Bytes{4, 5}));
+    EXPECT_FALSE(fs::exists("nowhere"));
 }
 
 struct Unopenable {
