@@ -35,6 +35,9 @@ void Checksum::AddStripe(const unsigned char* stripe)
 
 void Checksum::Add(const unsigned char* bytes, std::size_t count)
 {
+    // Nothing to add may come as no bytes at all (an empty vector's data).
+    if (count == 0)
+        return;
     total_ += count;
     if (pendingSize_ > 0) {
         const std::size_t taken = std::min(count, sizeof pending_ - pendingSize_);

@@ -1,0 +1,142 @@
+// Lays arbitrary bytes beside a small "Anim.idx" as its journal and opens
+// the file as the next command would. Never a crash or an overflow; the file
+// changes only when the journal is sealed and fits it, and then into the
+// blocks the journal records; a journal that is kept comes with an error.
+//
+// Input: byte 0 chooses whether the fuzzer seals the rest itself (an end
+// mark and the checksum after it), so that the reading past the seal is
+// explored too; the rest is the journal.
+
+#include "index/BlockStatus.h"
+#include "index/Checksum.h"
+#include "platform/Exception.h"
+#include "platform/ShowMessage.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr std::size_t Block = 2100;
+constexpr std::size_t Blocks = 3;
+constexpr std::array<unsigned char, 8> EndMark = {'B', 'R', 'V', 'K', 'E', 'N', 'D', '1'};
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    std::fprintf(stderr, "journal fuzzer: %s\n", what.c_str());
+    std::abort();
+}
+
+Bytes ReadAll(const char* name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const char* name, const Bytes& bytes)
+{
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint64_t Get(const unsigned char* at, int bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+bool IsSealed(const Bytes& journal)
+{
+    if (journal.size() < 56)
+        return false;
+    const std::size_t body = journal.size() - 16;
+    if (!std::equal(EndMark.begin(), EndMark.end(), journal.begin() + static_cast<std::ptrdiff_t>(body)))
+        return false;
+    Checksum checksum;
+    checksum.Add(journal.data(), body);
+    return Get(&journal[body + 8], 8) == checksum.Value();
+}
+
+// The file as a sealed journal that was played back leaves it: each record's
+// block as many times as it says, from the header's offset on.
+Bytes PlayedBack(Bytes file, const Bytes& journal)
+{
+    std::size_t at = static_cast<std::size_t>(Get(&journal[16], 8));
+    for (std::size_t record = 40; record + 2104 <= journal.size() - 16; record += 2104) {
+        for (std::uint64_t n = Get(&journal[record], 4); n > 0; --n, at += Block) {
+            if (at + Block > file.size())
+                Fail("a journal was played back past the end of the file");
+            std::memcpy(&file[at], &journal[record + 4], Block);
+        }
+    }
+    return file;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static char folder[] = "/dev/shm/journal-fuzz-XXXXXX";
+    if (!mkdtemp(folder) || chdir(folder) != 0)
+        std::abort();
+    std::atexit([] {
+        unlink("Anim.idx");
+        unlink("Anim.idx-journal");
+        rmdir(folder);
+    });
+    SetNoticePresenter([](const std::string&) {});
+    SetMessagePresenter([](const std::string&) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    Bytes journal(data + 1, data + size);
+    if (data[0] & 1) {
+        Checksum checksum;
+        checksum.Add(journal.data(), journal.size());
+        journal.insert(journal.end(), EndMark.begin(), EndMark.end());
+        for (int i = 0; i < 8; ++i)
+            journal.push_back(static_cast<unsigned char>(checksum.Value() >> 8 * i));
+    }
+    Bytes file(Blocks * Block);
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<unsigned char>(i % 12 < 4 ? 0xFF : i * 13);
+    WriteAll("Anim.idx", file);
+    WriteAll("Anim.idx-journal", journal);
+
+    bool failed = false;
+    try {
+        BlockStatus({"200"});
+    } catch (const Exception&) {
+        failed = true;
+    }
+    const Bytes after = ReadAll("Anim.idx");
+    const bool kept = access("Anim.idx-journal", F_OK) == 0;
+    const bool sealed = IsSealed(journal);
+    if (failed) {
+        if (!sealed || !kept || after != file)
+            Fail("an error, and the journal not kept or the file changed");
+    } else if (kept) {
+        Fail("the journal was kept without an error");
+    } else if (!sealed && after != file) {
+        Fail("a journal that is not sealed changed the file");
+    } else if (sealed && after != PlayedBack(file, journal)) {
+        Fail("a sealed journal was played back wrong");
+    }
+    unlink("Anim.idx-journal");
+    return 0;
+}
