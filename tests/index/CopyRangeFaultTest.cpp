@@ -207,17 +207,15 @@ TEST_F(CopyRangeFaultTest, AReadThatFailsWhereTheRangeIsReadAndWrittenIsPutBackT
     std::string error;
     int writes = 0;
     {
-        bool refused = false;
-        int reads = 0;
+        // The system refuses to copy inside the file (Windows never can);
+        // the first read after the range's first write fails.
         FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
-            if (call == SystemCall::Copy) {
-                refused = true;
+            if (call == SystemCall::Copy)
                 return InjectedFault{ENOSYS, 0};
-            }
             if (details.file == "Anim.idx" && call == SystemCall::Write)
                 ++writes;
-            return refused && call == SystemCall::Read && details.file == "Anim.idx" && ++reads == 2 ? InjectedFault{EIO, 0}
-                                                                                                  : InjectedFault{};
+            return writes > 0 && call == SystemCall::Read && details.file == "Anim.idx" ? InjectedFault{EIO, 0}
+                                                                                       : InjectedFault{};
         });
         try {
             CopyRange("200", "330", 130);
@@ -227,7 +225,7 @@ TEST_F(CopyRangeFaultTest, AReadThatFailsWhereTheRangeIsReadAndWrittenIsPutBackT
     }
     EXPECT_EQ(error, "Stream read error");
     EXPECT_TRUE(recorder.texts.empty());
-    EXPECT_GT(writes, 1) << "the range was not part written before the read failed";
+    EXPECT_GT(writes, 0) << "the range was not part written before the read failed";
     EXPECT_EQ(ReadFile("Anim.idx"), before);
     EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
 }

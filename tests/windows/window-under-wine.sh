@@ -27,33 +27,7 @@ cp Anim.idx "$work/original"
 "$wine" "$program" &
 x_session_pids+=($!)
 
-# The window and its messages share the caption "Brennvik" (the title taken
-# from Brennvik.exe): a message is a visible "Brennvik" that is not `main`.
-windows_named() { xdotool search --onlyvisible --name '^Brennvik$' 2>/dev/null || true; }
-wait_for_main() {
-  for _ in $(seq 600); do
-    local id
-    id=$(windows_named | head -1)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  fail "the window did not appear"
-}
-wait_for_message() {
-  for _ in $(seq 300); do
-    local id
-    for id in $(windows_named); do [[ $id != "$main" ]] && { echo "$id"; return 0; }; done
-    sleep 0.1
-  done
-  fail "no message window"
-}
-wait_until_only_main() {
-  for _ in $(seq 300); do
-    [[ $(windows_named | grep -vc "^$main\$") -eq 0 ]] && return 0
-    sleep 0.1
-  done
-  fail "the message window did not close"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/brennvik-exe-windows.sh"
 button_look() { "$wine" "$probe" default-button | tr -d '\r'; }
 main=$(wait_for_main)
 activate "$main"

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Brennvik.exe under Wine meets a range copy of 500,000 blocks that
+# TerminateProcess (taskkill /F) cut short: the next press of the button
+# undoes it, which takes seconds, and an Enter pressed meanwhile does not
+# answer the notice that follows. While the notice and then «Усё!» wait for
+# the user, brennvik-cli.exe can read the file.
+#   window-undo-under-wine.sh WINE BRENNVIK.EXE BRENNVIK-CLI.EXE
+set -euo pipefail
+wine=$1
+program=$(realpath "$2")
+cli=$(realpath "$3")
+export WINEDEBUG=-all
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/brennvik-exe-windows.sh"
+
+start_x_session
+mkdir "$work/folder"
+cd "$work/folder"
+count=500000
+bytes=$((count * 2100))
+# Blocks 200 to 500199 in use (entries of zeros), 500200 to 1000199 empty.
+truncate -s "$bytes" Anim.idx
+head -c "$bytes" /dev/zero | tr '\0' '\377' >>Anim.idx
+byte_at() { od -An -tx1 -j "$1" -N1 Anim.idx | tr -d ' '; }
+"$wine" "$cli" copy 200 500200 --count "$count" >/dev/null 2>&1 &
+copying=$!
+for _ in $(seq 600); do
+  [[ $(byte_at "$bytes") == 00 && $(byte_at $((2 * bytes - 1))) == ff ]] && break
+  kill -0 "$copying" 2>/dev/null || break
+  sleep 0.05
+done
+"$wine" taskkill /F /IM brennvik-cli.exe >/dev/null 2>&1 || true
+wait "$copying" || true
+[[ -e Anim.idx-journal ]] || fail "no journal beside the file after the copy was ended"
+[[ $(byte_at "$bytes") == 00 ]] || fail "the copy was ended before it wrote anything: nothing to undo"
+
+status_of() { "$wine" "$cli" status "$1" 2>&1 | tr -d '\r' || true; }
+"$wine" "$program" &
+x_session_pids+=($!)
+main=$(wait_for_main)
+activate "$main"
+type_numbers_and_press 200 500200
+sleep 0.5
+xdotool key Return
+
+message=$(wait_for_message)
+sleep 1.5
+message_is_up || fail "the notice was closed by the Enter pressed while the window worked"
+[[ $(status_of 500200) == "500200 empty" ]] || fail "while the notice is up: $(status_of 500200)"
+[[ -e Anim.idx-journal ]] && fail "the journal is still there while the notice is up"
+[[ $(byte_at "$bytes") == ff ]] || fail "the range is not undone while the notice is up"
+activate "$message"
+xdotool key Return
+
+# Then «Усё!» of the copy asked for.
+for _ in $(seq 100); do
+  message_is_up && [[ $(status_of 500200) == "500200 used" ]] && break
+  sleep 0.2
+done
+[[ $(status_of 500200) == "500200 used" ]] || fail "while «Усё!» is up: $(status_of 500200)"
+message=$(wait_for_message)
+activate "$message"
+xdotool key Return
+wait_until_only_main
+sleep 1.5
+message_is_up && fail "a further message came up"
+[[ $(status_of 500201) == "500201 empty" ]] || fail "more than the one block was copied"
+echo "Brennvik.exe under Wine: a range cut short undone at the next press, told with the file free; an early Enter answered nothing"
