@@ -17,28 +17,14 @@ cd "$work"
 
 count=1000000
 bytes=$((count * 2100))
-# Blocks 200 to 1000199 in use (entries of zeros, a sparse start), 1000200
-# to 2000199 empty (every byte FF).
-truncate -s "$bytes" Anim.idx
-head -c "$bytes" /dev/zero | tr '\0' '\377' >>Anim.idx
+source "$(dirname "${BASH_SOURCE[0]}")/range-cut-short.sh"
+make_two_ranges
 new_range_is() { # BYTE: whether the new range holds nothing but that byte
   head -c "$bytes" /dev/zero | tr '\0' "$1" | cmp -s - <(tail -c "$bytes" Anim.idx)
 }
-byte_at() { od -An -tx1 -j "$1" -N1 Anim.idx | tr -d ' '; }
 
-"$wine" "$cli" copy 200 1000200 --count "$count" >"$work/out" 2>"$work/err" &
-copying=$!
-# Ended once the first chunk of the new range is written and the last is not.
-for _ in $(seq 600); do
-  [[ $(byte_at "$bytes") == 00 && $(byte_at $((2 * bytes - 1))) == ff ]] && break
-  kill -0 "$copying" 2>/dev/null || break
-  sleep 0.05
-done
-"$wine" taskkill /F /IM brennvik-cli.exe >/dev/null 2>&1 || true
-wait "$copying" || true
+cut_range_copy_short "$work/out"
 [[ -s $work/out ]] && fail "the ended copy said: $(cat "$work/out")"
-[[ -e Anim.idx-journal ]] || fail "no journal beside the file after the copy was ended"
-new_range_is '\377' && fail "the copy was ended before it wrote anything: nothing to undo"
 status=0
 out=$("$wine" "$cli" status 1000200 2>"$work/err") || status=$?
 err=$(tr -d '\r' <"$work/err")

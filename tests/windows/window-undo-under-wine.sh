@@ -19,21 +19,9 @@ mkdir "$work/folder"
 cd "$work/folder"
 count=500000
 bytes=$((count * 2100))
-# Blocks 200 to 500199 in use (entries of zeros), 500200 to 1000199 empty.
-truncate -s "$bytes" Anim.idx
-head -c "$bytes" /dev/zero | tr '\0' '\377' >>Anim.idx
-byte_at() { od -An -tx1 -j "$1" -N1 Anim.idx | tr -d ' '; }
-"$wine" "$cli" copy 200 500200 --count "$count" >/dev/null 2>&1 &
-copying=$!
-for _ in $(seq 600); do
-  [[ $(byte_at "$bytes") == 00 && $(byte_at $((2 * bytes - 1))) == ff ]] && break
-  kill -0 "$copying" 2>/dev/null || break
-  sleep 0.05
-done
-"$wine" taskkill /F /IM brennvik-cli.exe >/dev/null 2>&1 || true
-wait "$copying" || true
-[[ -e Anim.idx-journal ]] || fail "no journal beside the file after the copy was ended"
-[[ $(byte_at "$bytes") == 00 ]] || fail "the copy was ended before it wrote anything: nothing to undo"
+source "$(dirname "${BASH_SOURCE[0]}")/range-cut-short.sh"
+make_two_ranges
+cut_range_copy_short /dev/null
 
 status_of() { "$wine" "$cli" status "$1" 2>&1 | tr -d '\r' || true; }
 "$wine" "$program" &
