@@ -54,8 +54,8 @@ std::error_code Remove(const std::string& name);
 std::error_code SyncFolderOf(const std::string& name);
 
 /// The path of the file itself that `handle`, opened by `name`, reads: `name`
-/// unchanged when it names no symbolic link (nor, on Windows, another
-/// reparse point), else the link's final target, in full.
+/// unchanged when it leads there directly, else the file's own path, in
+/// full (past a symbolic link; on Windows, past any reparse point).
 std::error_code ResolvedName(Handle handle, const std::string& name, std::string& resolved);
 
 /// The file's length in bytes.

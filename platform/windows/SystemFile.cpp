@@ -3,6 +3,7 @@
 #include "platform/SystemFile.h"
 
 #include "platform/FaultInjection.h"
+#include "platform/LongPath.h"
 #include "platform/windows/SystemPath.h"
 #include "platform/windows/WideText.h"
 
@@ -208,14 +209,8 @@ std::error_code ResolvedName(Handle handle, const std::string& name, std::string
 {
     if (const auto fault = Injected(SystemCall::Resolve, CallDetails{name}))
         return fault;
-    const DWORD attributes = GetFileAttributesW(SystemPath(name).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return LastError();
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        resolved = name;
-        return {};
-    }
-    // A symbolic link, or a file reached through one: the file's own path.
+    // The file's own path, whatever links (symbolic links, junctions, and
+    // under Wine the host's links, which show no reparse point) led to it.
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetFinalPathNameByHandleW(AsHandle(handle), path.data(), static_cast<DWORD>(path.size()),
@@ -234,7 +229,10 @@ std::error_code ResolvedName(Handle handle, const std::string& name, std::string
         path = L"\\" + path.substr(7);
     else if (path.starts_with(L"\\\\?\\"))
         path = path.substr(4);
-    resolved = Utf8(path);
+    // Where the name leads straight to it, in any letter case, the name is
+    // kept as given: it is what the user knows and what messages show.
+    const std::wstring given = Wide(AbsolutePath(name, WorkingFolderPath()));
+    resolved = CompareStringOrdinal(path.c_str(), -1, given.c_str(), -1, TRUE) == CSTR_EQUAL ? name : Utf8(path);
     return {};
 }
 

@@ -360,13 +360,19 @@ TEST_F(CopyBlockFaultTest, AJournalDamagedBeforeThePutBackStaysAndTheErrorSaysSo
     MessageRecorder recorder;
     std::string error;
     {
+        bool writeFailed = false;
         FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
-            if (call != SystemCall::Write || details.file != "Anim.idx")
-                return InjectedFault{};
-            Bytes journal = ReadFile("Anim.idx-journal");
-            journal[100] ^= 0x20;
-            WriteFile("Anim.idx-journal", journal);
-            return InjectedFault{EIO, 0};
+            if (call == SystemCall::Write && details.file == "Anim.idx") {
+                writeFailed = true;
+                return InjectedFault{EIO, 0};
+            }
+            // Damaged as the put-back opens it to read it back.
+            if (writeFailed && call == SystemCall::Open && details.file == "Anim.idx-journal") {
+                Bytes journal = ReadFile("Anim.idx-journal");
+                journal[100] ^= 0x20;
+                WriteFile("Anim.idx-journal", journal);
+            }
+            return InjectedFault{};
         });
         try {
             CopyBlock("201", "210");

@@ -46,5 +46,16 @@ out=$(LC_ALL=C.UTF-8 "$wine" "$cli" -C "Z:${work//\//\\}\\мои данные" c
 cp original expected
 dd if=original of=expected bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
 cmp "мои данные/Anim.idx" expected || fail "-C: the file is not the original with block 401 copied to 950"
+# A folder whose Anim.idx is a link to the one in "мои данные": a journal
+# is looked for, and made, beside the file itself; a torn one there goes.
+mkdir linked
+ln -s "../мои данные/Anim.idx" linked/Anim.idx
+printf 'torn' >"мои данные/Anim.idx-journal"
+out=$("$wine" "$cli" -C linked status 950 | tr -d '\r') || fail "status through a link exited with $?"
+[[ $out == "950 used" ]] || fail "status through a link printed: $out"
+[[ -e "мои данные/Anim.idx-journal" ]] && fail "the journal beside the file itself was not looked at"
+out=$("$wine" "$cli" -C linked copy 401 951 | tr -d '\r') || fail "copy through a link exited with $?"
+[[ $out == "Усё!" && ! -e linked/Anim.idx-journal && ! -e "мои данные/Anim.idx-journal" ]] ||
+  fail "copy through a link printed: $out; left: $(ls linked "мои данные")"
 echo "brennvik-cli.exe under Wine: copy and range copy made, copy refused, error reported, map drawn; file checked;"
-echo "a copy made in another folder with -C"
+echo "a copy made in another folder with -C, and through a link to its file"
