@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -203,15 +204,15 @@ JournalWriter::JournalWriter(TFileStream& file, std::int64_t offset, std::int64_
     : file_(file), journalName_(JournalNameOf(file))
 {
     const auto header = EncodeHeader({file.Size(), offset, length});
-    journal_ = std::make_unique<TFileStream>(journalName_, TFileMode::Create);
     out_.assign(header.begin(), header.end());
     run_.resize(BlockSize);
 }
 
 JournalWriter::~JournalWriter()
 {
+    const bool made = journal_ != nullptr;
     journal_.reset();
-    if (committed_ || done_)
+    if (committed_ || done_ || !made)
         return;
     // Never committed: the file was not touched, and the journal is not
     // sealed. Removing it is tidiness; should that fail, the next open finds
@@ -238,8 +239,21 @@ void JournalWriter::EmitRun()
 void JournalWriter::WriteOut()
 {
     checksum_.Add(out_.data(), out_.size());
-    journal_->WriteBuffer(out_.data(), out_.size());
-    written_ += static_cast<std::int64_t>(out_.size());
+    // The file is made only now, when the records outgrow memory or at the
+    // commit: a range refused on the way leaves the folder as it was. A
+    // journal that cannot be made or written while the range is still
+    // checked is no answer yet, since a refusal found later is the answer:
+    // the failure waits for the commit.
+    if (!failure_) {
+        try {
+            if (!journal_)
+                journal_ = std::make_unique<TFileStream>(journalName_, TFileMode::Create);
+            journal_->WriteBuffer(out_.data(), out_.size());
+            written_ += static_cast<std::int64_t>(out_.size());
+        } catch (const Exception&) {
+            failure_ = std::current_exception();
+        }
+    }
     out_.clear();
 }
 
@@ -261,6 +275,8 @@ void JournalWriter::Commit()
 {
     EmitRun();
     WriteOut();
+    if (failure_)
+        std::rethrow_exception(failure_);
     std::array<unsigned char, TrailerSize> trailer{};
     std::copy(EndMark.begin(), EndMark.end(), trailer.begin());
     PutInteger(&trailer[8], checksum_.Value(), 8);

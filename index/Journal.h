@@ -4,6 +4,7 @@
 #include "platform/FileStream.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,10 +36,12 @@ std::string JournalNameOf(const TFileStream& file);
 std::string UndoPendingText(const TFileStream& file);
 
 /// The journal of one copy onto the `length` bytes from `offset` on of the
-/// held index file `file`.
+/// held index file `file`. Its records are kept in memory while they fit,
+/// and the file is made only when they outgrow it or at the commit, so that
+/// a copy refused while its range is checked leaves no trace.
 class JournalWriter {
 public:
-    /// @throws EFCreateError "Cannot create file Anim.idx-journal"
+    /// @throws EFOpenError when the file's own path cannot be told
     JournalWriter(TFileStream& file, std::int64_t offset, std::int64_t length);
     /// A journal never committed, or committed and not finished or put back
     /// for a reason that left it whole, is handled here: the first is
@@ -47,12 +50,13 @@ public:
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
-    /// Adds the old bytes of the next `count` blocks of the range.
-    /// @throws EWriteError
+    /// Adds the old bytes of the next `count` blocks of the range. A failure
+    /// to make or write the journal meanwhile is kept for Commit.
     void Append(const unsigned char* blocks, std::int64_t count);
 
     /// Seals the journal and pushes it, and its name, to stable storage:
-    /// from then on the range may change. @throws EWriteError
+    /// from then on the range may change.
+    /// @throws EFCreateError "Cannot create file Anim.idx-journal", EWriteError
     void Commit();
 
     /// Once the new bytes are flushed: unseals the journal and flushes it,
@@ -78,6 +82,7 @@ private:
     std::uint32_t runLength_ = 0;
     std::vector<unsigned char> out_;  // records not yet written
     std::int64_t written_ = 0;        // bytes of the journal written
+    std::exception_ptr failure_;      // of making or writing it, for Commit
     Checksum checksum_;
     bool committed_ = false;
     bool done_ = false;

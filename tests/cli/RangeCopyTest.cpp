@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@ struct RangeCopy {
     std::string out;
     std::string err;  // for a usage error: the first line only
     std::vector<std::pair<std::int32_t, std::int32_t>> copies = {};  // what the file must show copied
+    bool folderTakesNoFile = false;  // run in a folder where no file can be made (chattr +i)
 };
 
 void PrintTo(const RangeCopy& row, std::ostream* out)
@@ -44,10 +46,48 @@ protected:
     WorkingFolder folder;
 };
 
+// The folder's entries and its modification time: what a refusal must leave
+// as it was.
+struct FolderState {
+    std::vector<std::string> names;
+    std::filesystem::file_time_type modified;
+    bool operator==(const FolderState&) const = default;
+};
+
+FolderState StateOf(const std::filesystem::path& folder)
+{
+    FolderState state{{}, std::filesystem::last_write_time(folder)};
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        state.names.push_back(entry.path().filename().string());
+    std::sort(state.names.begin(), state.names.end());
+    return state;
+}
+
+// Makes the working folder take no new file while it lives.
+class Immutable {
+public:
+    Immutable() : made_(RunProcess("/usr/bin/chattr", {"+i", "."}).status == 0) {}
+    ~Immutable()
+    {
+        if (made_)
+            RunProcess("/usr/bin/chattr", {"-i", "."});
+    }
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+    bool Made() const { return made_; }
+
+private:
+    bool made_;
+};
+
 TEST_P(RangeCopyTest, CopiesAllOrNothingAndExitsWithItsStatus)
 {
     const RangeCopy& row = GetParam();
     WriteFile("Anim.idx", FixtureIndex());
+    std::optional<Immutable> immutable;
+    if (row.folderTakesNoFile && !immutable.emplace().Made())
+        GTEST_SKIP() << "no folder can be made immutable here (chattr +i needs root and ext2-4, XFS or Btrfs)";
+    const FolderState before = StateOf(".");
     const ProcessResult result = RunProcess(BRENNVIK_CLI, row.arguments);
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.out, row.out);
@@ -56,6 +96,9 @@ TEST_P(RangeCopyTest, CopiesAllOrNothingAndExitsWithItsStatus)
     for (const auto& [from, to] : row.copies)
         expected = WithBlockCopied(expected, from, to);
     EXPECT_EQ(ReadFile("Anim.idx"), expected);
+    if (row.status != 0) {
+        EXPECT_TRUE(StateOf(".") == before) << "the folder changed";
+    }
 }
 
 const RangeCopy Runs[] = {
@@ -78,6 +121,10 @@ const RangeCopy Runs[] = {
     {"FirstEmptySource", {"copy", "202", "210", "--count", "4"}, 1, "Исходный блок 204 пуст!\n", ""},
     {"EmptySourceBeforeUsedNew", {"copy", "203", "205", "--count", "2"}, 1, "Исходный блок 204 пуст!\n", ""},
     {"FirstUsedNew", {"copy", "201", "204", "--count", "3"}, 1, "Новый блок 205 используется!\n", ""},
+    {"FirstUsedNewWhereNoFileCanBeMade", {"copy", "201", "204", "--count", "3"}, 1, "Новый блок 205 используется!\n", "",
+     {}, true},
+    {"ThreeBlocksWhereNoFileCanBeMade", {"copy", "201", "210", "--count", "3"}, 2, "",
+     "brennvik-cli: Cannot create file Anim.idx-journal.\n", {}, true},
     {"BadSourceText", {"copy", "abc", "210", "--count", "2"}, 2, "", "brennvik-cli: 'abc' is not a valid integer value.\n"},
     {"BadNewTextBeforeTheRange", {"copy", "218", "x", "--count", "9"}, 2, "", "brennvik-cli: 'x' is not a valid integer value.\n"},
     {"CountZero", {"copy", "201", "210", "--count", "0"}, 64, "", "brennvik-cli: --count must be from 1 to 1000000\n"},

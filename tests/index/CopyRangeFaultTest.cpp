@@ -230,4 +230,54 @@ TEST_F(CopyRangeFaultTest, AReadThatFailsWhereTheRangeIsReadAndWrittenIsPutBackT
     EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
 }
 
+TEST_F(CopyRangeFaultTest, ARefusedRangeMakesNoJournalAndAJournalThatCannotBeMadeWaitsForTheRefusal)
+{
+    // 205 is in use: the range onto 204 to 206 is refused at its second block.
+    Bytes file = FixtureIndex();
+    SetFirstField(file, 205, 0, 1);
+    const struct {
+        const char* name;
+        const char* target;
+        std::string message;
+        std::string error;
+    } rows[] = {
+        {"refused", "204", "Новый блок 205 используется!", ""},
+        {"accepted", "208", "", "Cannot create file Anim.idx-journal"},
+    };
+    for (const auto& row : rows) {
+        WriteFile("Anim.idx", file);
+        for (const bool creationFails : {false, true}) {
+            MessageRecorder recorder;
+            std::string error;
+            int creations = 0;
+            {
+                FaultHookScope hook([&](SystemCall call) {
+                    if (call != SystemCall::Create)
+                        return InjectedFault{};
+                    ++creations;
+                    return creationFails ? InjectedFault{EACCES, 0} : InjectedFault{};
+                });
+                try {
+                    CopyRange("201", row.target, 3);
+                } catch (const Exception& raised) {
+                    error = raised.Message();
+                }
+            }
+            const std::string context = std::string(row.name) + (creationFails ? ", no file can be made" : "");
+            if (row.message.empty()) {
+                EXPECT_EQ(error, creationFails ? row.error : "") << context;
+                EXPECT_EQ(recorder.texts, creationFails ? std::vector<std::string>{} : std::vector<std::string>{"Усё!"})
+                    << context;
+                WriteFile("Anim.idx", file);
+            } else {
+                EXPECT_EQ(error, "") << context;
+                EXPECT_EQ(recorder.texts, std::vector<std::string>{row.message}) << context;
+                EXPECT_EQ(creations, 0) << context << ": a journal was made for a refused range";
+                EXPECT_EQ(ReadFile("Anim.idx"), file) << context;
+            }
+            EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << context;
+        }
+    }
+}
+
 } // namespace
