@@ -86,10 +86,13 @@ const LongOption* FindLong(const std::string& written)
     return nullptr;
 }
 
-// Whether a word is a number the commands read, such as -5: a number, not
-// an option, wherever it stands.
+// Whether a word is a number the commands read, such as -5, or is meant as
+// one: a "-" and a digit begin no option of ours, so such a word is a
+// number wherever it stands, and a bad one gets the number's own error.
 bool IsNumber(const std::string& word)
 {
+    if (word.size() >= 2 && word[0] == '-' && word[1] >= '0' && word[1] <= '9')
+        return true;
     try {
         StrToInt(word);
         return true;
@@ -127,7 +130,8 @@ Words SortArguments(const std::vector<std::string>& arguments)
         }
         if (argument.starts_with("--")) {
             const std::size_t equals = argument.find('=');
-            const std::string written = argument.substr(0, equals);
+            // "--=x" is taken whole: an empty name would begin every one.
+            const std::string written = equals == 2 ? argument : argument.substr(0, equals);
             const LongOption* option = FindLong(written);
             GivenOption given{option ? option->name : "", written, std::nullopt};
             if (equals != std::string::npos) {

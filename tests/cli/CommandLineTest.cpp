@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -89,6 +91,13 @@ const Invocation Runs[] = {
      "Номер -1 вне файла! Допустимы номера от 200 до 205.\n201 used\n"
      "Номер 5000 вне файла! Допустимы номера от 200 до 205.\n202 empty\n", ""},
     {"StatusBadText", {"status", "201", "x"}, 2, "", "brennvik-cli: 'x' is not a valid integer value.\n"},
+    // A lone "-" is an operand, as getopt_long takes it.
+    {"StatusLoneDash", {"status", "201", "-"}, 2, "", "brennvik-cli: '-' is not a valid integer value.\n"},
+    // No option of ours begins with a digit: a "-" and a digit is a number,
+    // a bad one too.
+    {"DashAndDigitsIsANumber", {"copy", "x80000000", "-0x7fffffff"}, 2, "",
+     "brennvik-cli: '-0x7fffffff' is not a valid integer value.\n"},
+    {"DashAndDigitsBeforeTheCommand", {"-1x", "status", "201"}, 64, "", "brennvik-cli: unknown command '-1x'\n"},
     // Every text is converted before any number is checked against the file.
     {"StatusBadTextAfterOneOutside", {"status", "99999", "x"}, 2, "", "brennvik-cli: 'x' is not a valid integer value.\n"},
     {"FreeDefault", {"free"}, 0, "200\n202\n204\n205\n", ""},
@@ -128,6 +137,8 @@ const Invocation Runs[] = {
     {"FolderEmptyShortName", {"free", "-C", ""}, 64, "", "brennvik-cli: -C needs a folder, not an empty name\n"},
     {"FolderJoinedToTheShortOption", {std::string("-C") + OtherFolder, "status", "201"}, 0, "201 used\n", ""},
     {"StatusUnknownOption", {"status", "401", "--count", "3"}, 64, "", "brennvik-cli: status has no option '--count'\n"},
+    // An empty long name begins every name, and names none.
+    {"EmptyLongName", {"--=sub", "status", "201"}, 64, "", "brennvik-cli: status has no option '--=sub'\n"},
     {"UnknownShortOption", {"copy", "201", "202", "-x"}, 64, "", "brennvik-cli: copy has no option '-x'\n"},
     {"VersionAfterAFolderThatIsNot", {"-C", "nowhere", "--version"}, 0, "brennvik-cli " BRENNVIK_VERSION "\n", ""},
     {"DashDashEndsTheOptions", {"copy", "--", "201", "202"}, 0, "Усё!\n", "", Changes::Copy201To202},
@@ -148,7 +159,7 @@ TEST(CommandLineFileTest, HelpGoesToStandardOutputWhateverElseTheLineHolds)
     WorkingFolder folder;
     const std::vector<std::string> lines[] = {
         {"--help"}, {"-h"}, {"--hel"}, {"copy", "201", "--help"}, {"--help", "copy"}, {"copy", "--bogus", "-h"},
-        {"-C", "nowhere", "status", "--help"},
+        {"-C", "nowhere", "status", "--help"}, {"map", "--ascii=yes", "--help"},
     };
     for (const auto& arguments : lines) {
         const ProcessResult result = RunProcess(BRENNVIK_CLI, arguments);
@@ -261,6 +272,16 @@ TEST(CommandLineFileTest, AReadOnlyFileCanBeLookedAtButNotCopiedInto)
         EXPECT_EQ(result.out, look.out) << look.arguments[0];
     }
     EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "202"}).err, OpenError("Anim.idx", "the file is read-only"));
+    // Another that only reads, holding the file shared, leaves it to looks.
+    {
+        ChildProcess reader("/usr/bin/flock", {"-s", "Anim.idx", "sleep", "2"});
+        for (int i = 0; i < 100 && OtherProcessCanLock("Anim.idx"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const ProcessResult look = RunProcess(BRENNVIK_CLI, {"status", "201"});
+        EXPECT_EQ(look.status, 0) << look.err;
+        EXPECT_EQ(look.out, "201 used\n");
+        reader.Wait();
+    }
     // A look waits for no copy in progress: it is refused while one holds
     // the file.
     {

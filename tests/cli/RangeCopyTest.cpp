@@ -108,6 +108,9 @@ const RangeCopy Runs[] = {
     {"NextToEachOther", {"copy", "201", "206", "--count", "3"}, 0, "Усё!\n", "", {{201, 206}, {202, 207}, {203, 208}}},
     {"SourcePastTheEnd", {"copy", "218", "210", "--count", "3"}, 1,
      "Исходный диапазон 218–220 выходит за конец файла! Диапазон из 3 блоков может начинаться не дальше 217.\n", ""},
+    // A range of the whole file's length can start at its first block.
+    {"AsLongAsTheFilePastTheEnd", {"copy", "201", "200", "--count", "20"}, 1,
+     "Исходный диапазон 201–220 выходит за конец файла! Диапазон из 20 блоков может начинаться не дальше 200.\n", ""},
     {"NewPastTheEnd", {"copy", "201", "218", "--count", "3"}, 1,
      "Новый диапазон 218–220 выходит за конец файла! Диапазон из 3 блоков может начинаться не дальше 217.\n", ""},
     {"SourceBelowTheFirst", {"copy", "199", "210", "--count", "2"}, 1, "Исходный" + Outside, ""},
@@ -140,6 +143,35 @@ const RangeCopy Runs[] = {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, RangeCopyTest, ::testing::ValuesIn(Runs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RangeCopyFileTest, ARefusalPastTheFirstChunkNamesItsBlock)
+{
+    // Blocks 200 to 499: 200 to 299 in use but 270, 300 to 499 empty but
+    // 380. A chunk is 64 blocks: 270 and 380 lie in the second.
+    WorkingFolder folder;
+    Bytes file = EmptyIndex(300);
+    for (std::int32_t number = 200; number < 300; ++number) {
+        if (number != 270)
+            SetFirstField(file, number, 5, number);
+    }
+    SetFirstField(file, 380, 0, 1);
+    WriteFile("Anim.idx", file);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } refusals[] = {
+        {{"copy", "200", "300", "--count", "100"}, "Исходный блок 270 пуст!\n"},
+        {{"copy", "201", "310", "--count", "70"}, "Исходный блок 270 пуст!\n"},
+        {{"copy", "200", "312", "--count", "70"}, "Новый блок 380 используется!\n"},
+    };
+    for (const auto& refusal : refusals) {
+        const ProcessResult result = RunProcess(BRENNVIK_CLI, refusal.arguments);
+        const std::string context = refusal.arguments[1] + " " + refusal.arguments[2] + " " + refusal.arguments[4];
+        EXPECT_EQ(result.status, 1) << context;
+        EXPECT_EQ(result.out, refusal.out) << context;
+    }
+    EXPECT_EQ(ReadFile("Anim.idx"), file);
+}
 
 TEST(RangeCopyFileTest, UsageErrorsAreFoundBeforeTheFileIsOpened)
 {

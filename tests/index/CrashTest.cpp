@@ -371,6 +371,8 @@ TEST_F(CrashTest, RandomStopsOfALargeRangeLeaveBeforeOrAfter)
 {
     const Copy copy = LargeRange();
     const int points = PointsOfAWholeRun(copy);
+    // A run that passes no point (a copy refused at once) cannot be stopped.
+    ASSERT_GT(points, 0) << copy.name << " made no write, flush, creation or removal";
     std::mt19937 random(20261216);
     for (int run = 0; run < 60 && !HasFailure(); ++run) {
         const int stopAt = 1 + static_cast<int>(random() % static_cast<unsigned>(points));

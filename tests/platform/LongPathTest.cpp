@@ -43,6 +43,10 @@ const Conversion Conversions[] = {
     {"DotsTakenOut", "C:\\" + A + "\\.\\x\\..\\" + B, "C:\\work", "\\\\?\\C:\\" + A + "\\" + B},
     {"FromTheRootOfTheCurrentDrive", "\\" + A + "\\" + B, "D:\\work", "\\\\?\\D:\\" + A + "\\" + B},
     {"AlreadyPrefixed", "\\\\?\\C:\\" + A, "C:\\work", "\\\\?\\C:\\" + A},
+    // The edge: an absolute form of 247 characters (the most a folder's
+    // path may be, less its separator) as it came; of 248, prefixed.
+    {"AtTheLongestShortPath", "C:\\" + std::string(244, 'c'), "C:\\work", "C:\\" + std::string(244, 'c')},
+    {"OnePastTheLongestShortPath", "C:\\" + std::string(245, 'c'), "C:\\work", "\\\\?\\C:\\" + std::string(245, 'c')},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, LongPathTest, ::testing::ValuesIn(Conversions),
