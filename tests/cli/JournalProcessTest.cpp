@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -21,6 +22,11 @@ constexpr const char* Strace = "/usr/bin/strace";
 
 bool StraceWorks()
 {
+#ifdef BRENNVIK_SANITIZED
+    // LeakSanitizer cannot look for leaks in a process that is traced: the
+    // programs run under strace here go without that look.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+#endif
     return fs::exists(Strace) && RunProcess(Strace, {"-o", "/dev/null", "/bin/true"}).status == 0;
 }
 
