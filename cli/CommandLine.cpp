@@ -35,10 +35,10 @@ const char* UsageText()
            "  map     draw the blocks from N (200) to M (the last one), 50 to a row:\n"
            "          # used, . empty (or a full block and a middle dot in a UTF-8 locale,\n"
            "          unless --ascii is given)\n"
-           "Numbers are decimal, or hexadecimal after $, x or 0x; a negative number is a\n"
-           "number, not an option. Options may stand anywhere; a value follows its option\n"
-           "(--count 4, -C DIR) or is joined to it (--count=4, -CDIR); a long option may\n"
-           "be cut short while it stays plain (--cou 4). -- ends the options.\n"
+           "Numbers are decimal, or hexadecimal after $, x or 0x; a word of a - and a\n"
+           "digit is a number, not an option. Options may stand anywhere; a value follows\n"
+           "its option (--count 4, -C DIR) or is joined to it (--count=4, -CDIR); a long\n"
+           "option may be cut short while it stays plain (--cou 4). -- ends the options.\n"
            "--help and --version answer whatever else the line holds.\n"
            "\n"
            "Exit status: 0 done, 1 refused, 2 error, 64 usage error.\n";
@@ -244,8 +244,9 @@ Invocation ParseCommandLine(std::vector<std::string> arguments)
         invocation.count = number("--count");
         invocation.run = number("--run");
         invocation.ascii = given.count("--ascii") > 0;
-        if (invocation.count && *invocation.count < 0)
-            throw UsageError("--count cannot be negative");
+        // As for copy: nothing asked for is a mistake, not a search.
+        if (invocation.count && *invocation.count < 1)
+            throw UsageError("--count must be 1 or more");
         if (invocation.run && (*invocation.run < 1 || *invocation.run > MostRangeBlocks))
             throw UsageError("--run must be from 1 to " + std::to_string(MostRangeBlocks));
         // Without --from a map starts at the first number, whatever the file.

@@ -43,7 +43,7 @@ private:
     MessagePresenter previous_;
 };
 
-int Run(const Invocation& invocation, std::FILE* out)
+int Run(const Invocation& invocation, std::FILE* out, std::FILE* err)
 {
     if (invocation.directory)
         SetWorkingFolder(*invocation.directory);
@@ -88,8 +88,17 @@ int Run(const Invocation& invocation, std::FILE* out)
             lines += '\n';
         }
         WriteText(out, lines);
-        // Nothing found is told by the status, as grep tells it.
-        return free->empty() ? ExitRefused : ExitDone;
+        if (!free->empty())
+            return ExitDone;
+        // Nothing found: the status tells a script, as grep's does, and a
+        // line of standard error tells a person; the output stays empty.
+        const std::int32_t from = invocation.from.value_or(FirstNumber);
+        const std::int32_t run = invocation.run.value_or(1);
+        WriteText(err, "brennvik-cli: " +
+                           (run == 1 ? std::string("no empty block")
+                                     : "no run of " + std::to_string(run) + " empty blocks") +
+                           " from " + std::to_string(from) + " on\n");
+        return ExitRefused;
     }
     case Invocation::Action::Map: {
         const auto map = ReadBlockMap(invocation.from, invocation.to);
@@ -127,7 +136,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
 {
     const NoticeLines notices(err);
     try {
-        return Run(ParseCommandLine(arguments), out);
+        return Run(ParseCommandLine(arguments), out, err);
     } catch (const UsageError& error) {
         // One line for the mistake, as GNU tools say it; the whole usage
         // would bury it.
@@ -138,6 +147,16 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
         // is the window's text, which scripts may match.
         WriteText(err, "brennvik-cli: Cannot open file " + AbsolutePathOf(error.FileName()) + ": " +
                            FileOpenReason(error.Reason()) + ".\n");
+        return ExitError;
+    } catch (const EFCreateError& error) {
+        // Only a copy makes a file, its journal.
+        WriteText(err, "brennvik-cli: Cannot create file " + AbsolutePathOf(error.FileName()) + ": " +
+                           FileCreateReason(error.Reason()) +
+                           "; a copy needs room for its journal there.\n");
+        return ExitError;
+    } catch (const EFolderError& error) {
+        WriteText(err, "brennvik-cli: Cannot open folder " + AbsolutePathOf(error.FileName()) + ": " +
+                           FolderOpenReason(error.Reason()) + ".\n");
         return ExitError;
     } catch (const Exception& error) {
         WriteText(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');

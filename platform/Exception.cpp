@@ -33,3 +33,29 @@ std::string FileOpenReason(std::error_code reason)
         return "another program is using it; try again when that one has ended";
     return reason.message();
 }
+
+std::string FileCreateReason(std::error_code reason)
+{
+    const std::error_condition condition = reason.default_error_condition();
+    if (condition == std::errc::permission_denied || condition == std::errc::operation_not_permitted)
+        return "no file may be made in its folder";
+    if (condition == std::errc::read_only_file_system)
+        return "the file system is read-only";
+    if (condition == std::errc::no_space_on_device)
+        return "the disk is full";
+    if (condition == std::errc::file_exists)
+        return "something of that name is there already";
+    return reason.message();
+}
+
+std::string FolderOpenReason(std::error_code reason)
+{
+    const std::error_condition condition = reason.default_error_condition();
+    if (condition == std::errc::no_such_file_or_directory)
+        return "there is no such folder";
+    if (condition == std::errc::not_a_directory)
+        return "it is not a folder";
+    if (condition == std::errc::permission_denied)
+        return "there is no permission to open it";
+    return reason.message();
+}

@@ -17,27 +17,41 @@ private:
     std::string message_;
 };
 
-/// A file could not be opened: "Cannot open file <name>". Carries the name
-/// and the system's reason, for a caller that says more (FileOpenReason).
-class EFOpenError : public Exception {
+/// An error about a file or folder by name: its text, such as "Cannot open
+/// file <name>", carries the name as given; the name and the system's
+/// reason are kept for a caller that says more (the command line says the
+/// full path and why, the window only the text).
+class ENamedError : public Exception {
 public:
-    explicit EFOpenError(const std::string& fileName, std::error_code reason = {})
-        : Exception("Cannot open file " + fileName), fileName_(fileName), reason_(reason)
+    ENamedError(const std::string& text, const std::string& name, std::error_code reason)
+        : Exception(text + name), name_(name), reason_(reason)
     {
     }
 
-    const std::string& FileName() const noexcept { return fileName_; }
+    const std::string& FileName() const noexcept { return name_; }
     std::error_code Reason() const noexcept { return reason_; }
 
 private:
-    std::string fileName_;
+    std::string name_;
     std::error_code reason_;
 };
 
-/// A file could not be made: "Cannot create file <name>".
-class EFCreateError : public Exception {
+/// A file could not be opened: "Cannot open file <name>" (FileOpenReason).
+class EFOpenError : public ENamedError {
 public:
-    using Exception::Exception;
+    explicit EFOpenError(const std::string& fileName, std::error_code reason = {})
+        : ENamedError("Cannot open file ", fileName, reason)
+    {
+    }
+};
+
+/// A file could not be made: "Cannot create file <name>" (FileCreateReason).
+class EFCreateError : public ENamedError {
+public:
+    explicit EFCreateError(const std::string& fileName, std::error_code reason = {})
+        : ENamedError("Cannot create file ", fileName, reason)
+    {
+    }
 };
 
 /// A file could not be removed: "Cannot delete file <name>".
@@ -53,10 +67,14 @@ public:
     using Exception::Exception;
 };
 
-/// A folder could not be made the working folder: "Cannot open folder <name>".
-class EFolderError : public Exception {
+/// A folder could not be made the working folder: "Cannot open folder
+/// <name>" (FolderOpenReason).
+class EFolderError : public ENamedError {
 public:
-    using Exception::Exception;
+    explicit EFolderError(const std::string& folder, std::error_code reason = {})
+        : ENamedError("Cannot open folder ", folder, reason)
+    {
+    }
 };
 
 /// A program was started with arguments it does not take.
@@ -86,6 +104,14 @@ public:
 /// Why a file could not be opened, in words: there is no such file, it is a
 /// folder, it is read-only, another program holds it...
 std::string FileOpenReason(std::error_code reason);
+
+/// Why a file could not be made, in words: no file may be made in its
+/// folder, the file system is read-only, the disk is full...
+std::string FileCreateReason(std::error_code reason);
+
+/// Why a folder could not be entered, in words: there is no such folder,
+/// it is not a folder, there is no permission to open it.
+std::string FolderOpenReason(std::error_code reason);
 
 /// The text an error box shows for an error: its message, with a closing "."
 /// when the last character's code lies above that of "." (a letter or digit).

@@ -36,8 +36,8 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
             throw EFOpenError(fileName, error);
         break;
     case TFileMode::Create:
-        if (sysfile::CreateNew(fileName, handle_))
-            throw EFCreateError("Cannot create file " + fileName);
+        if (const auto error = sysfile::CreateNew(fileName, handle_))
+            throw EFCreateError(fileName, error);
         break;
     }
     open_ = true;

@@ -60,7 +60,7 @@ TEST_P(CommandLineTest, PrintsItsOutcomeAndExitsWithItsStatus)
         // The mistake in one line, and where to read more, as GNU tools say it.
         EXPECT_EQ(result.err, row.err + "Try 'brennvik-cli --help' for more information.\n");
     } else {
-        EXPECT_EQ(result.err, row.err);
+        EXPECT_EQ(result.err, Here(row.err));
     }
     const Bytes copied = WithBlockCopied(FixtureIndex(), 201, 202);
     EXPECT_EQ(ReadFile("Anim.idx"), row.changes == Changes::Copy201To202 ? copied : FixtureIndex());
@@ -106,8 +106,9 @@ const Invocation Runs[] = {
     {"FreePastTheEnd", {"free", "--from", "206"}, 1, "Номер 206 вне файла! Допустимы номера от 200 до 205.\n", ""},
     {"FreeBelowTheFirstBlock", {"free", "--from", "100", "--count", "1"}, 1,
      "Номер 100 вне файла! Допустимы номера от 200 до 205.\n", ""},
-    {"FreeCountZero", {"free", "--count", "0"}, 1, "", ""},
-    {"FreeNoneFound", {"free", "--from", "201", "--count", "1", "--run", "3"}, 1, "", ""},
+    {"FreeCountZero", {"free", "--count", "0"}, 64, "", "brennvik-cli: --count must be 1 or more\n"},
+    {"FreeNoneFound", {"free", "--from", "201", "--count", "1", "--run", "3"}, 1, "",
+     "brennvik-cli: no run of 3 empty blocks from 201 on\n"},
     {"FreeRun", {"free", "--run", "2"}, 0, "204\n", ""},
     {"FreeRunZero", {"free", "--run", "0"}, 64, "", "brennvik-cli: --run must be from 1 to 1000000\n"},
     {"FreeBadCount", {"free", "--count", "ten"}, 64, "", "brennvik-cli: --count needs a number, not 'ten'\n"},
@@ -119,7 +120,7 @@ const Invocation Runs[] = {
     {"StatusNoNumber", {"status"}, 64, "", "brennvik-cli: status takes one or more numbers\n"},
     {"FreeUnknownOption", {"free", "--to", "3"}, 64, "", "brennvik-cli: free has no option '--to'\n"},
     {"FreeOptionWithoutValue", {"free", "--from"}, 64, "", "brennvik-cli: --from needs a number\n"},
-    {"FreeNegativeCount", {"free", "--count", "-1"}, 64, "", "brennvik-cli: --count cannot be negative\n"},
+    {"FreeNegativeCount", {"free", "--count", "-1"}, 64, "", "brennvik-cli: --count must be 1 or more\n"},
     {"JoinedOptionValues", {"free", "--count=2", "--from=$C9"}, 0, "202\n204\n", ""},
     {"JoinedValueOfAFlag", {"map", "--ascii=yes"}, 64, "", "brennvik-cli: --ascii takes no value\n"},
     {"JoinedBadValue", {"copy", "201", "202", "--count="}, 64, "", "brennvik-cli: --count needs a number, not ''\n"},
@@ -131,8 +132,9 @@ const Invocation Runs[] = {
      Changes::Copy201To202InFolder},
     {"FolderMap", {"-C", OtherFolder, "map", "--ascii"}, 0, "200 .#.#..\n2 used, 4 empty\n", ""},
     {"FolderFree", {"free", "-C", OtherFolder, "--count", "1"}, 0, "200\n", ""},
-    {"FolderMissing", {"-C", "nowhere", "copy", "201", "202"}, 2, "", "brennvik-cli: Cannot open folder nowhere.\n"},
-    {"FolderIsAFile", {"-C", "notes", "status", "201"}, 2, "", "brennvik-cli: Cannot open folder notes.\n"},
+    {"FolderMissing", {"-C", "nowhere", "copy", "201", "202"}, 2, "",
+     "brennvik-cli: Cannot open folder {here}/nowhere: there is no such folder.\n"},
+    {"FolderIsAFile", {"-C", "notes", "status", "201"}, 2, "", "brennvik-cli: Cannot open folder {here}/notes: it is not a folder.\n"},
     {"FolderEmptyName", {"--directory=", "free"}, 64, "", "brennvik-cli: --directory needs a folder, not an empty name\n"},
     {"FolderEmptyShortName", {"free", "-C", ""}, 64, "", "brennvik-cli: -C needs a folder, not an empty name\n"},
     {"FolderJoinedToTheShortOption", {std::string("-C") + OtherFolder, "status", "201"}, 0, "201 used\n", ""},
@@ -176,6 +178,15 @@ TEST(CommandLineFileTest, FreeListsTenNumbersUnlessToldOtherwise)
     const ProcessResult result = RunProcess(BRENNVIK_CLI, {"free", "--from", "205"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "205\n206\n207\n208\n209\n210\n211\n212\n213\n214\n");
+    // None left: nothing on standard output, and a person is told.
+    Bytes used = EmptyIndex(30);
+    for (std::int32_t number = 220; number < 230; ++number)
+        SetFirstField(used, number, 0, 0);
+    WriteFile("Anim.idx", used);
+    const ProcessResult none = RunProcess(BRENNVIK_CLI, {"free", "--from", "220"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "brennvik-cli: no empty block from 220 on\n");
 }
 
 // Past 4 TiB the file's last blocks have numbers above the 32-bit range:

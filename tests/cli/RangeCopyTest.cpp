@@ -91,7 +91,7 @@ TEST_P(RangeCopyTest, CopiesAllOrNothingAndExitsWithItsStatus)
     const ProcessResult result = RunProcess(BRENNVIK_CLI, row.arguments);
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.out, row.out);
-    EXPECT_EQ(result.err.substr(0, row.status == 64 ? result.err.find('\n') + 1 : std::string::npos), row.err);
+    EXPECT_EQ(result.err.substr(0, row.status == 64 ? result.err.find('\n') + 1 : std::string::npos), Here(row.err));
     Bytes expected = FixtureIndex();
     for (const auto& [from, to] : row.copies)
         expected = WithBlockCopied(expected, from, to);
@@ -127,7 +127,9 @@ const RangeCopy Runs[] = {
     {"FirstUsedNewWhereNoFileCanBeMade", {"copy", "201", "204", "--count", "3"}, 1, "Новый блок 205 используется!\n", "",
      {}, true},
     {"ThreeBlocksWhereNoFileCanBeMade", {"copy", "201", "210", "--count", "3"}, 2, "",
-     "brennvik-cli: Cannot create file Anim.idx-journal.\n", {}, true},
+     "brennvik-cli: Cannot create file {here}/Anim.idx-journal: no file may be made in its folder; a copy needs room "
+     "for its journal there.\n",
+     {}, true},
     {"BadSourceText", {"copy", "abc", "210", "--count", "2"}, 2, "", "brennvik-cli: 'abc' is not a valid integer value.\n"},
     {"BadNewTextBeforeTheRange", {"copy", "218", "x", "--count", "9"}, 2, "", "brennvik-cli: 'x' is not a valid integer value.\n"},
     {"CountZero", {"copy", "201", "210", "--count", "0"}, 64, "", "brennvik-cli: --count must be from 1 to 1000000\n"},

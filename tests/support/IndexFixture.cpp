@@ -65,6 +65,13 @@ Bytes WithBlockCopied(Bytes file, std::int32_t from, std::int32_t to)
     return file;
 }
 
+std::string Here(std::string text)
+{
+    if (const auto at = text.find("{here}"); at != std::string::npos)
+        text.replace(at, 6, fs::current_path().string());
+    return text;
+}
+
 void WriteSealedJournal(const fs::path& path, const Bytes& file, std::int32_t number)
 {
     const auto put = [](Bytes& bytes, std::uint64_t value, int size) {

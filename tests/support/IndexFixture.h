@@ -43,6 +43,10 @@ Bytes WithBlockCopied(Bytes file, std::int32_t from, std::int32_t to);
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 
+/// `text` with "{here}" standing for the working folder's full path, for the
+/// expected texts of errors that name a file in full.
+std::string Here(std::string text);
+
 /// Writes at `path` the sealed journal that a copy onto block `number` of
 /// `file` leaves when it is stopped once it has begun to write.
 void WriteSealedJournal(const std::filesystem::path& path, const Bytes& file, std::int32_t number);
