@@ -13,10 +13,12 @@ std::optional<std::string> AnswerWithoutWindow(const std::vector<std::string>& a
             break;
         if (argument == "--help")
             return "Usage: brennvik [--] [FOLDER | FILE]\n"
+                   "\n"
                    "Copies a used block of Anim.idx onto an empty one, in a window.\n"
                    "With a FOLDER it works on the Anim.idx in it; with a FILE named Anim.idx in\n"
                    "any letter case, on that file; with neither, on the Anim.idx of the current\n"
                    "folder.\n"
+                   "\n"
                    "  --help     show this help and end\n"
                    "  --version  show the version and end\n"
                    "  --         take what follows as the path, even when it begins with -\n";
@@ -24,6 +26,18 @@ std::optional<std::string> AnswerWithoutWindow(const std::vector<std::string>& a
             return "brennvik " BRENNVIK_VERSION "\n";
     }
     return std::nullopt;
+}
+
+std::string AsParagraphs(const std::string& text)
+{
+    std::string joined = text;
+    for (std::size_t at = joined.find('\n'); at != std::string::npos; at = joined.find('\n', at + 1)) {
+        const bool lineBefore = at > 0 && joined[at - 1] != '\n';
+        const bool proseAfter = at + 1 < joined.size() && joined[at + 1] != '\n' && joined[at + 1] != ' ';
+        if (lineBefore && proseAfter)
+            joined[at] = ' ';
+    }
+    return joined;
 }
 
 void EnterStartFolder(const std::vector<std::string>& given)

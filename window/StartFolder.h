@@ -9,6 +9,11 @@
 /// stands in it before any "--"; nothing otherwise.
 std::optional<std::string> AnswerWithoutWindow(const std::vector<std::string>& arguments);
 
+/// `text`, laid out in lines for a terminal, as paragraphs for a box that
+/// wraps its own lines: a line break within prose becomes a blank; blank
+/// lines, and lines that begin with a blank (a list of options), stay.
+std::string AsParagraphs(const std::string& text);
+
 /// Takes the window's command line (the arguments after the program's name,
 /// UTF-8) and makes the folder it names the working folder, before the form
 /// is shown. No argument leaves the working folder as it is. One argument

@@ -3,6 +3,7 @@
 #include "platform/FileStream.h"
 #include "tests/support/IndexFixture.h"
 #include "window/Application.h"
+#include "window/StartFolder.h"
 #include "window/Unit1.h"
 
 #include <QAccessible>
@@ -301,6 +302,19 @@ private slots:
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 203));
         QVERIFY(!QFile::exists(QStringLiteral("Anim.idx-journal")));
+    }
+
+    void helpInABoxIsParagraphsThatTheBoxWraps()
+    {
+        const std::string help = *AnswerWithoutWindow({"--help"});
+        QCOMPARE(QString::fromStdString(AsParagraphs(help)),
+                 QStringLiteral("Usage: brennvik [--] [FOLDER | FILE]\n\n"
+                                "Copies a used block of Anim.idx onto an empty one, in a window. With a FOLDER it "
+                                "works on the Anim.idx in it; with a FILE named Anim.idx in any letter case, on that "
+                                "file; with neither, on the Anim.idx of the current folder.\n\n"
+                                "  --help     show this help and end\n"
+                                "  --version  show the version and end\n"
+                                "  --         take what follows as the path, even when it begins with -\n"));
     }
 
     void messageWindowLooksAsAMessageShould_data()

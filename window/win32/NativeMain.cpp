@@ -82,7 +82,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     const std::vector<std::string> arguments = Utf8Arguments(0, nullptr);
     // No console to write to: the help and the version come in a message box.
     if (const auto answer = AnswerWithoutWindow(arguments)) {
-        ShowBox(title, *answer, MB_ICONINFORMATION);
+        ShowBox(title, AsParagraphs(*answer), MB_ICONINFORMATION);
         return 0;
     }
     try {
