@@ -211,12 +211,25 @@ std::error_code ResolvedName(Handle handle, const std::string& name, std::string
         return fault;
     // The file's own path, whatever links (symbolic links, junctions, and
     // under Wine the host's links, which show no reparse point) led to it.
+    // Where the system cannot tell it, a name that is no reparse point is
+    // taken for the file's own.
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetFinalPathNameByHandleW(AsHandle(handle), path.data(), static_cast<DWORD>(path.size()),
                                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return LastError();
+        // Wine says a buffer is too small by failing, not with the length.
+        if (length == 0 && GetLastError() == ERROR_MORE_DATA && path.size() < 32768) {
+            path.resize(path.size() * 2);
+            continue;
+        }
+        if (length == 0) {
+            const std::error_code error = LastError();
+            const DWORD attributes = GetFileAttributesW(SystemPath(name).c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                return error;
+            resolved = name;
+            return {};
+        }
         if (length < path.size()) {
             path.resize(length);
             break;

@@ -23,6 +23,7 @@ cut_range_copy_short() {
   done
   "$wine" taskkill /F /IM brennvik-cli.exe >/dev/null 2>&1 || true
   wait "$copying" || true
-  [[ -e Anim.idx-journal ]] || fail "no journal beside the file after the copy was ended"
   [[ $(byte_at "$bytes") == 00 ]] || fail "the copy was ended before it wrote anything: nothing to undo"
+  [[ $(byte_at $((2 * bytes - 1))) == ff ]] || fail "the copy ran to its end before it could be ended"
+  [[ -e Anim.idx-journal ]] || fail "no journal beside the file after the copy was ended"
 }

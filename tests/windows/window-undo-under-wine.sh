@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Brennvik.exe under Wine meets a range copy of 500,000 blocks that
+# Brennvik.exe under Wine meets a range copy of 1,000,000 blocks that
 # TerminateProcess (taskkill /F) cut short: the next press of the button
 # undoes it, which takes seconds, and an Enter pressed meanwhile does not
 # answer the notice that follows. While the notice and then «Усё!» wait for
@@ -17,7 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/brennvik-exe-windows.sh"
 start_x_session
 mkdir "$work/folder"
 cd "$work/folder"
-count=500000
+count=1000000
 bytes=$((count * 2100))
 source "$(dirname "${BASH_SOURCE[0]}")/range-cut-short.sh"
 make_two_ranges
@@ -28,14 +28,14 @@ status_of() { "$wine" "$cli" status "$1" 2>&1 | tr -d '\r' || true; }
 x_session_pids+=($!)
 main=$(wait_for_main)
 activate "$main"
-type_numbers_and_press 200 500200
+type_numbers_and_press 200 1000200
 sleep 0.5
 xdotool key Return
 
 message=$(wait_for_message)
 sleep 1.5
 message_is_up || fail "the notice was closed by the Enter pressed while the window worked"
-[[ $(status_of 500200) == "500200 empty" ]] || fail "while the notice is up: $(status_of 500200)"
+[[ $(status_of 1000200) == "1000200 empty" ]] || fail "while the notice is up: $(status_of 1000200)"
 [[ -e Anim.idx-journal ]] && fail "the journal is still there while the notice is up"
 [[ $(byte_at "$bytes") == ff ]] || fail "the range is not undone while the notice is up"
 activate "$message"
@@ -43,15 +43,15 @@ xdotool key Return
 
 # Then «Усё!» of the copy asked for.
 for _ in $(seq 100); do
-  message_is_up && [[ $(status_of 500200) == "500200 used" ]] && break
+  message_is_up && [[ $(status_of 1000200) == "1000200 used" ]] && break
   sleep 0.2
 done
-[[ $(status_of 500200) == "500200 used" ]] || fail "while «Усё!» is up: $(status_of 500200)"
+[[ $(status_of 1000200) == "1000200 used" ]] || fail "while «Усё!» is up: $(status_of 1000200)"
 message=$(wait_for_message)
 activate "$message"
 xdotool key Return
 wait_until_only_main
 sleep 1.5
 message_is_up && fail "a further message came up"
-[[ $(status_of 500201) == "500201 empty" ]] || fail "more than the one block was copied"
+[[ $(status_of 1000201) == "1000201 empty" ]] || fail "more than the one block was copied"
 echo "Brennvik.exe under Wine: a range cut short undone at the next press, told with the file free; an early Enter answered nothing"
