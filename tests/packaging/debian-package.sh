@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build, checks what it holds and
-# what it depends on, then installs it, uses it as a user of the desktop
-# would (a file manager's "Open with" on an Anim.idx elsewhere) and removes
-# it again.
+# what it depends on, then uses it unpacked, as a user of the desktop would
+# (a file manager's "Open with" on an Anim.idx elsewhere), without installing
+# it over the machine's own packages.
 #   debian-package.sh BUILD-DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -66,27 +66,26 @@ esac
 grep -E '^(E|W):' <<<"$findings" && fail "lintian: errors or warnings"
 echo "lintian: no errors or warnings"
 
-if [[ $(id -u) -ne 0 ]]; then
-  echo "not root: installing the package is left out"
-  exit 77
-fi
-if dpkg-query -W -f='${Status}' brennvik 2>/dev/null | grep -q 'install ok installed'; then
-  echo "a brennvik package is installed already; it is left alone"
-  exit 77
-fi
-trap 'dpkg -r brennvik >/dev/null 2>&1 || true; end_x_session' EXIT
-dpkg -i "$deb" >/dev/null
-
-/usr/bin/brennvik-cli --version | grep -qx "brennvik-cli [0-9.]*" || fail "--version"
+# Used from the unpacked package, not installed: the machine's own
+# packages, a Brennvik among them, stay as they are. The programs run from
+# the unpacked tree; the desktop sees its file type and desktop entry
+# through XDG_DATA_DIRS, with the caches that the installation's triggers
+# (shared-mime-info's, desktop-file-utils') would make built there.
+root=$work/root
+export PATH="$root/usr/bin:$PATH"
+"$root/usr/bin/brennvik-cli" --version | grep -qx "brennvik-cli [0-9.]*" || fail "--version"
 mkdir "$work/folder"
 cd "$work/folder"
 "$build/tools/make-sample-index" Anim.idx
-[[ $(/usr/bin/brennvik-cli copy 401 950) == "Усё!" ]] || fail "the installed program did not copy"
-[[ $(/usr/bin/brennvik-cli status 950) == "950 used" ]] || fail "the copy did not take"
+[[ $("$root/usr/bin/brennvik-cli" copy 401 950) == "Усё!" ]] || fail "the packaged program did not copy"
+[[ $("$root/usr/bin/brennvik-cli" status 950) == "950 used" ]] || fail "the copy did not take"
 
 # The desktop route. The user's settings and caches are the test's own; the
 # desktop is one whose file type look-up goes through GIO, as GNOME's and
 # most others' do.
+update-mime-database "$root/usr/share/mime"
+update-desktop-database "$root/usr/share/applications"
+export XDG_DATA_DIRS="$root/usr/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 export XDG_CURRENT_DESKTOP=GNOME
 mkdir -p "$work/types" "$work/мои данные"
@@ -95,13 +94,7 @@ for name in Anim.idx anim.IDX; do
   type=$(xdg-mime query filetype "$work/types/$name")
   [[ $type == application/x-anim-idx ]] || fail "$name is of type '$type'"
 done
-# Asked again for a few seconds: once, on a loaded machine, the first
-# answer right after the install lacked Brennvik (and the next runs had it).
-for _ in $(seq 20); do
-  offered=$(gio mime application/x-anim-idx 2>&1 || true)
-  grep -q brennvik.desktop <<<"$offered" && break
-  sleep 0.5
-done
+offered=$(gio mime application/x-anim-idx 2>&1 || true)
 grep -q brennvik.desktop <<<"$offered" || fail "Brennvik is not offered for Anim.idx: $offered"
 [[ $(xdg-mime query default application/x-anim-idx) == brennvik.desktop ]] ||
   fail "Brennvik is not the default for Anim.idx: $(xdg-mime query default application/x-anim-idx)"
@@ -117,9 +110,3 @@ copy_with_keys_and_close 401 950
 cmp "$target" "$work/expected" || fail "the window opened through gio did not copy in its file's folder"
 cmp Anim.idx "$work/folder-before" || fail "the Anim.idx of the folder gio was run in changed"
 echo "opened through gio under the desktop's file type: the copy made in the file's folder"
-
-dpkg -r brennvik >/dev/null
-[[ ! -e /usr/bin/brennvik-cli ]] || fail "removing the package left the program behind"
-type=$(xdg-mime query filetype "$work/types/Anim.idx")
-[[ $type != application/x-anim-idx ]] || fail "removing the package left the file type behind"
-echo "installed, used and removed"
