@@ -164,11 +164,11 @@ void PlayBack(TFileStream& file, TFileStream& journal, const Header& header)
     file.Flush();
 }
 
-// Opens the journal beside `file` and plays it back when it is sealed;
-// nothing when it is not. Returns the header of what was played back.
-std::optional<Header> PlayBackIfSealed(TFileStream& file)
+// Opens the journal `name` beside `file` and plays it back when it is
+// sealed; nothing when it is not. Returns the header of what was played back.
+std::optional<Header> PlayBackIfSealed(TFileStream& file, const std::string& name)
 {
-    TFileStream journal(JournalNameOf(file), TFileMode::OpenRead);
+    TFileStream journal(name, TFileMode::OpenRead);
     const std::optional<Header> header = ReadSealedJournal(journal, file);
     if (header)
         PlayBack(file, journal, *header);
@@ -323,7 +323,7 @@ void JournalWriter::PutBack()
     journal_.reset();
     bool putBack = false;
     try {
-        putBack = PlayBackIfSealed(file_).has_value();
+        putBack = PlayBackIfSealed(file_, journalName_).has_value();
         if (putBack)
             RemoveJournal(journalName_);
     } catch (const Exception&) {
@@ -341,7 +341,7 @@ std::optional<std::string> RecoverInterruptedCopy(TFileStream& file)
         return std::nullopt;
     // Like a copy, a recovery is not cut short by a Ctrl-C.
     const InterruptHold hold;
-    const std::optional<Header> undone = PlayBackIfSealed(file);
+    const std::optional<Header> undone = PlayBackIfSealed(file, journal);
     RemoveJournal(journal);
     if (!undone)
         return std::nullopt;
