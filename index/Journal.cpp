@@ -15,12 +15,18 @@
 
 namespace {
 
-constexpr std::array<unsigned char, 8> HeadMark = {'B', 'R', 'V', 'K', 'J', 'R', 'N', '1'};
+constexpr std::array<unsigned char, 8> HeadMark = {'B', 'R', 'V', 'K', 'J', 'R', 'N', '2'};
 constexpr std::array<unsigned char, 8> EndMark = {'B', 'R', 'V', 'K', 'E', 'N', 'D', '1'};
+// The earlier form: one range, whose offset and length the header holds.
+constexpr std::array<unsigned char, 8> OneRangeMark = {'B', 'R', 'V', 'K', 'J', 'R', 'N', '1'};
 
-// The mark, the index file's size, the range's offset and length, the block
-// size: 8 bytes each.
-constexpr std::size_t HeaderSize = 40;
+// The mark, the index file's size, the block size, the number of ranges: 8
+// bytes each; then each range's offset and length, 8 bytes each.
+constexpr std::size_t HeaderSize = 32;
+constexpr std::size_t RangeSize = 16;
+// The earlier form's header: the mark, the file's size, the range's offset
+// and length, the block size.
+constexpr std::size_t OneRangeHeaderSize = 40;
 // A record: how many times the block repeats (4 bytes), then the block.
 constexpr std::size_t RecordSize = 4 + BlockSize;
 // The end mark and the checksum.
@@ -42,20 +48,27 @@ std::uint64_t GetInteger(const unsigned char* at, int bytes)
     return value;
 }
 
-struct Header {
+// What a sealed journal records: the file's size, the ranges, and where
+// their records begin.
+struct Recorded {
     std::int64_t fileSize = 0;
-    std::int64_t offset = 0;
-    std::int64_t length = 0;
+    std::vector<JournalRange> ranges;
+    std::int64_t records = 0;
 };
 
-std::array<unsigned char, HeaderSize> EncodeHeader(const Header& header)
+std::vector<unsigned char> EncodeHeader(std::int64_t fileSize, const std::vector<JournalRange>& ranges)
 {
-    std::array<unsigned char, HeaderSize> bytes{};
+    std::vector<unsigned char> bytes(HeaderSize + RangeSize * ranges.size());
     std::copy(HeadMark.begin(), HeadMark.end(), bytes.begin());
-    PutInteger(&bytes[8], static_cast<std::uint64_t>(header.fileSize), 8);
-    PutInteger(&bytes[16], static_cast<std::uint64_t>(header.offset), 8);
-    PutInteger(&bytes[24], static_cast<std::uint64_t>(header.length), 8);
-    PutInteger(&bytes[32], BlockSize, 8);
+    PutInteger(&bytes[8], static_cast<std::uint64_t>(fileSize), 8);
+    PutInteger(&bytes[16], BlockSize, 8);
+    PutInteger(&bytes[24], ranges.size(), 8);
+    unsigned char* at = &bytes[HeaderSize];
+    for (const JournalRange& range : ranges) {
+        PutInteger(at, static_cast<std::uint64_t>(range.offset), 8);
+        PutInteger(at + 8, static_cast<std::uint64_t>(range.length), 8);
+        at += RangeSize;
+    }
     return bytes;
 }
 
@@ -91,70 +104,103 @@ bool Sealed(TFileStream& journal, std::int64_t size)
                         "; it is kept, and " + file.FileName() + " is left as it is");
 }
 
-// The header of the journal beside `file` when it is sealed; nothing when it
-// is not, and may go. A sealed journal that this version cannot play back
+// What the journal beside `file` records when it is sealed; nothing when
+// it is not, and may go. A sealed journal that this version cannot play back
 // onto `file` is an error, and stays.
-std::optional<Header> ReadSealedJournal(TFileStream& journal, const TFileStream& file)
+std::optional<Recorded> ReadSealedJournal(TFileStream& journal, const TFileStream& file)
 {
     const std::int64_t size = journal.Size();
     if (!Sealed(journal, size))
         return std::nullopt;
     const auto notOurs = [&] { RaiseNotPlayable(journal, file, "it is written in a form this version does not read"); };
-    const std::int64_t records = size - static_cast<std::int64_t>(HeaderSize + TrailerSize);
-    std::array<unsigned char, HeaderSize> head{};
+    const std::int64_t body = size - static_cast<std::int64_t>(TrailerSize);
+    std::array<unsigned char, OneRangeHeaderSize> head{};
     journal.Seek(0);
-    journal.ReadBuffer(head.data(), head.size());
-    if (!std::equal(HeadMark.begin(), HeadMark.end(), head.begin()))
+    journal.ReadBuffer(head.data(), HeaderSize);  // a sealed journal holds more
+    Recorded recorded;
+    std::uint64_t blockSize = 0;
+    if (std::equal(HeadMark.begin(), HeadMark.end(), head.begin())) {
+        blockSize = GetInteger(&head[16], 8);
+        const std::uint64_t ranges = GetInteger(&head[24], 8);
+        // Any bytes may stand here: nothing is added that could overflow.
+        if (ranges == 0 || ranges > static_cast<std::uint64_t>(body - static_cast<std::int64_t>(HeaderSize)) / RangeSize)
+            notOurs();
+        std::vector<unsigned char> table(static_cast<std::size_t>(ranges) * RangeSize);
+        journal.ReadBuffer(table.data(), table.size());
+        for (std::size_t at = 0; at < table.size(); at += RangeSize)
+            recorded.ranges.push_back({static_cast<std::int64_t>(GetInteger(&table[at], 8)),
+                                       static_cast<std::int64_t>(GetInteger(&table[at + 8], 8))});
+        recorded.records = static_cast<std::int64_t>(HeaderSize + table.size());
+    } else if (body >= static_cast<std::int64_t>(OneRangeHeaderSize) &&
+               std::equal(OneRangeMark.begin(), OneRangeMark.end(), head.begin())) {
+        journal.ReadBuffer(&head[HeaderSize], OneRangeHeaderSize - HeaderSize);
+        blockSize = GetInteger(&head[32], 8);
+        recorded.ranges.push_back(
+            {static_cast<std::int64_t>(GetInteger(&head[16], 8)), static_cast<std::int64_t>(GetInteger(&head[24], 8))});
+        recorded.records = OneRangeHeaderSize;
+    } else {
         notOurs();
-    if (GetInteger(&head[32], 8) != BlockSize)
-        RaiseNotPlayable(journal, file, "its blocks are of " + std::to_string(GetInteger(&head[32], 8)) + " bytes");
-    const Header header{static_cast<std::int64_t>(GetInteger(&head[8], 8)),
-                        static_cast<std::int64_t>(GetInteger(&head[16], 8)),
-                        static_cast<std::int64_t>(GetInteger(&head[24], 8))};
-    // Any bytes may stand here: nothing is added that could overflow.
-    if (records < static_cast<std::int64_t>(RecordSize) || records % static_cast<std::int64_t>(RecordSize) != 0 ||
-        header.offset < 0 || header.offset % BlockSize != 0 || header.length <= 0 ||
-        header.length % BlockSize != 0 || header.offset > header.fileSize ||
-        header.length > header.fileSize - header.offset)
+    }
+    if (blockSize != BlockSize)
+        RaiseNotPlayable(journal, file, "its blocks are of " + std::to_string(blockSize) + " bytes");
+    recorded.fileSize = static_cast<std::int64_t>(GetInteger(&head[8], 8));
+    const std::int64_t records = body - recorded.records;
+    if (records < static_cast<std::int64_t>(RecordSize) || records % static_cast<std::int64_t>(RecordSize) != 0)
         notOurs();
-    std::int64_t blocks = 0;
+    std::int64_t recordBlocks = 0;
     std::array<unsigned char, 4> repeats{};
-    const auto recordsEnd = static_cast<std::int64_t>(HeaderSize) + records;
-    for (auto at = static_cast<std::int64_t>(HeaderSize); at < recordsEnd; at += static_cast<std::int64_t>(RecordSize)) {
+    for (std::int64_t at = recorded.records; at < body; at += static_cast<std::int64_t>(RecordSize)) {
         journal.Seek(at);
         journal.ReadBuffer(repeats.data(), repeats.size());
         const auto count = static_cast<std::int64_t>(GetInteger(repeats.data(), 4));
         if (count == 0)
             notOurs();
-        blocks += count;
+        recordBlocks += count;
     }
-    if (blocks != header.length / BlockSize)
+    // Each range lies in the file, and together they take every record's
+    // blocks: the sum stops as soon as it passes them, so it cannot overflow.
+    std::int64_t rangeBlocks = 0;
+    for (const JournalRange& range : recorded.ranges) {
+        if (range.offset < 0 || range.offset % BlockSize != 0 || range.length <= 0 || range.length % BlockSize != 0 ||
+            range.offset > recorded.fileSize || range.length > recorded.fileSize - range.offset)
+            notOurs();
+        rangeBlocks += range.length / BlockSize;
+        if (rangeBlocks > recordBlocks)
+            notOurs();
+    }
+    if (rangeBlocks != recordBlocks)
         notOurs();
-    if (header.fileSize != file.Size())
+    if (recorded.fileSize != file.Size())
         RaiseNotPlayable(journal, file,
-                         "it was made for a file of " + std::to_string(header.fileSize) + " bytes, and " +
+                         "it was made for a file of " + std::to_string(recorded.fileSize) + " bytes, and " +
                              file.FileName() + " has " + std::to_string(file.Size()));
-    return header;
+    return recorded;
 }
 
 // Writes the old bytes that the whole journal `journal` holds back over the
-// range of `file`, and flushes them.
-void PlayBack(TFileStream& file, TFileStream& journal, const Header& header)
+// ranges of `file`, and flushes them.
+void PlayBack(TFileStream& file, TFileStream& journal, const Recorded& recorded)
 {
     std::vector<unsigned char> chunk;
     std::array<unsigned char, RecordSize> record{};
-    std::int64_t at = header.offset;
-    journal.Seek(HeaderSize);
-    while (at < header.offset + header.length) {
-        journal.ReadBuffer(record.data(), record.size());
-        auto repeats = static_cast<std::int64_t>(GetInteger(record.data(), 4));
-        // A long run is written a chunk of copies at a time.
-        const std::int64_t copies = std::min(repeats, ChunkBlocks);
-        chunk.resize(static_cast<std::size_t>(copies * BlockSize));
-        for (std::int64_t i = 0; i < copies; ++i)
-            std::memcpy(chunk.data() + i * BlockSize, record.data() + 4, BlockSize);
-        while (repeats > 0) {
-            const std::int64_t now = std::min(copies, repeats);
+    std::int64_t repeats = 0;  // copies of the record's block still to write
+    std::int64_t laidOut = 0;  // copies of it in `chunk`
+    journal.Seek(recorded.records);
+    for (const JournalRange& range : recorded.ranges) {
+        const std::int64_t end = range.offset + range.length;
+        for (std::int64_t at = range.offset; at < end;) {
+            if (repeats == 0) {
+                journal.ReadBuffer(record.data(), record.size());
+                repeats = static_cast<std::int64_t>(GetInteger(record.data(), 4));
+                laidOut = 0;
+            }
+            // A long run is written a chunk of copies at a time.
+            const std::int64_t now = std::min({repeats, ChunkBlocks, (end - at) / BlockSize});
+            if (laidOut < now) {
+                chunk.resize(std::max(chunk.size(), static_cast<std::size_t>(now * BlockSize)));
+                for (; laidOut < now; ++laidOut)
+                    std::memcpy(chunk.data() + laidOut * BlockSize, record.data() + 4, BlockSize);
+            }
             file.Seek(at);
             file.WriteBuffer(chunk.data(), static_cast<std::size_t>(now * BlockSize));
             at += now * BlockSize;
@@ -165,14 +211,14 @@ void PlayBack(TFileStream& file, TFileStream& journal, const Header& header)
 }
 
 // Opens the journal `name` beside `file` and plays it back when it is
-// sealed; nothing when it is not. Returns the header of what was played back.
-std::optional<Header> PlayBackIfSealed(TFileStream& file, const std::string& name)
+// sealed; nothing when it is not. Returns what was played back.
+std::optional<Recorded> PlayBackIfSealed(TFileStream& file, const std::string& name)
 {
     TFileStream journal(name, TFileMode::OpenRead);
-    const std::optional<Header> header = ReadSealedJournal(journal, file);
-    if (header)
-        PlayBack(file, journal, *header);
-    return header;
+    std::optional<Recorded> recorded = ReadSealedJournal(journal, file);
+    if (recorded)
+        PlayBack(file, journal, *recorded);
+    return recorded;
 }
 
 // Removes a journal whose old bytes are back in the file, flushed. Should
@@ -200,11 +246,9 @@ std::string UndoPendingText(const TFileStream& file)
            " is opened";
 }
 
-JournalWriter::JournalWriter(TFileStream& file, std::int64_t offset, std::int64_t length)
-    : file_(file), journalName_(JournalNameOf(file))
+JournalWriter::JournalWriter(TFileStream& file, const std::vector<JournalRange>& ranges)
+    : file_(file), journalName_(JournalNameOf(file)), out_(EncodeHeader(file.Size(), ranges))
 {
-    const auto header = EncodeHeader({file.Size(), offset, length});
-    out_.assign(header.begin(), header.end());
     run_.resize(BlockSize);
 }
 
@@ -341,11 +385,14 @@ std::optional<std::string> RecoverInterruptedCopy(TFileStream& file)
         return std::nullopt;
     // Like a copy, a recovery is not cut short by a Ctrl-C.
     const InterruptHold hold;
-    const std::optional<Header> undone = PlayBackIfSealed(file, journal);
+    const std::optional<Recorded> undone = PlayBackIfSealed(file, journal);
     RemoveJournal(journal);
     if (!undone)
         return std::nullopt;
-    return CopyUndoneText(BlockNumberAt(undone->offset), BlockNumberAt(undone->offset + undone->length) - 1);
+    if (undone->ranges.size() > 1)
+        return PlanUndoneText(static_cast<std::int64_t>(undone->ranges.size()));
+    const JournalRange& range = undone->ranges.front();
+    return CopyUndoneText(BlockNumberAt(range.offset), BlockNumberAt(range.offset + range.length) - 1);
 }
 
 bool SealedJournalBeside(const TFileStream& file)

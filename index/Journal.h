@@ -21,10 +21,14 @@
 // before the file was touched, or after the commit point, and is only
 // removed.
 //
-// The journal: a header (a mark, the index file's size, the range's byte
-// offset and length), then the old blocks, each with how many times it
-// repeats (a run of identical blocks, such as empty ones, is kept once),
-// then an end mark and a checksum of everything before it.
+// The journal: a header (a mark, the index file's size, the block size, the
+// number of ranges), each range's byte offset and length, then the old
+// blocks of all the ranges in that order, each with how many times it
+// repeats (a run of identical blocks, such as empty ones, is kept once, even
+// when it spans ranges), then an end mark and a checksum of everything
+// before it. A plan of many copies is one journal of many ranges. Journals
+// of one range in the earlier form (its offset and length in the header) are
+// still played back.
 
 /// The journal of the index file `file`: its name with "-journal" after it,
 /// beside it ("Anim.idx-journal"). Beside the file itself, where a symbolic
@@ -35,14 +39,25 @@ std::string JournalNameOf(const TFileStream& file);
 /// the journal stays, and the next open of the file undoes the copy.
 std::string UndoPendingText(const TFileStream& file);
 
-/// The journal of one copy onto the `length` bytes from `offset` on of the
-/// held index file `file`. Its records are kept in memory while they fit,
-/// and the file is made only when they outgrow it or at the commit, so that
-/// a copy refused while its range is checked leaves no trace.
+/// A stretch of the index file that a copy writes, in bytes.
+struct JournalRange {
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+};
+
+/// The journal of the copies onto `ranges` of the held index file `file`
+/// (block-aligned, none overlapping another). Its records are kept in
+/// memory while they fit, and the file is made only when they outgrow it or
+/// at the commit, so that copies refused while their ranges are checked
+/// leave no trace.
 class JournalWriter {
 public:
     /// @throws EFOpenError when the file's own path cannot be told
-    JournalWriter(TFileStream& file, std::int64_t offset, std::int64_t length);
+    JournalWriter(TFileStream& file, const std::vector<JournalRange>& ranges);
+    JournalWriter(TFileStream& file, std::int64_t offset, std::int64_t length)
+        : JournalWriter(file, {{offset, length}})
+    {
+    }
     /// A journal never committed, or committed and not finished or put back
     /// for a reason that left it whole, is handled here: the first is
     /// removed, the second stays for the next open.
@@ -50,8 +65,9 @@ public:
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
-    /// Adds the old bytes of the next `count` blocks of the range. A failure
-    /// to make or write the journal meanwhile is kept for Commit.
+    /// Adds the old bytes of the next `count` blocks of the ranges, taken in
+    /// their order. A failure to make or write the journal meanwhile is kept
+    /// for Commit.
     void Append(const unsigned char* blocks, std::int64_t count);
 
     /// Seals the journal and pushes it, and its name, to stable storage:
@@ -91,7 +107,7 @@ private:
 /// Looks for a journal beside the index file `file`, held exclusively, and,
 /// when it is sealed, writes its old bytes back, flushes them and removes it.
 /// A journal that is not sealed is removed. Returns the notice for the user
-/// of a copy undone, to be shown once the file is let go.
+/// of a copy or a plan undone, to be shown once the file is let go.
 /// @throws EFOpenError, EReadError, EWriteError, EFDeleteError; EJournalError
 ///         when the journal is sealed but cannot be played back onto `file`
 ///         (another form, another block size, another file size): it stays

@@ -57,3 +57,11 @@ std::string CopyUndoneText(std::int64_t first, std::int64_t last)
     return "Прерванное копирование в блоки " + std::to_string(first) + "–" + std::to_string(last) +
            " отменено: блоки возвращены как были." + again;
 }
+
+std::string PlanUndoneText(std::int64_t copies)
+{
+    // "из 1 копирования", "из 21 копирования", but "из 11 копирований".
+    const bool one = copies % 10 == 1 && copies % 100 != 11;
+    return "Прерванный план из " + std::to_string(copies) + (one ? " копирования" : " копирований") +
+           " отменён: блоки возвращены как были. План можно просто применить снова.";
+}

@@ -34,3 +34,6 @@ std::string RangePastTheEndText(NumberRole role, std::int64_t first, std::int64_
 /// The notice that an interrupted copy onto the blocks from `first` to
 /// `last` was undone.
 std::string CopyUndoneText(std::int64_t first, std::int64_t last);
+
+/// The notice that an interrupted plan of `copies` copies was undone.
+std::string PlanUndoneText(std::int64_t copies);

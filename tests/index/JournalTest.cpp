@@ -55,6 +55,33 @@ Bytes WholeJournal()
     return ReadFile("Anim.idx-journal");
 }
 
+// The same journal in the earlier form of one range: its offset and length
+// in the header, beside the file's size and the block size.
+Bytes EarlierFormJournal()
+{
+    const Bytes journal = WholeJournal();
+    Bytes earlier = {'B', 'R', 'V', 'K', 'J', 'R', 'N', '1'};
+    earlier.insert(earlier.end(), journal.begin() + 8, journal.begin() + 16);   // file size
+    earlier.insert(earlier.end(), journal.begin() + 32, journal.begin() + 48);  // offset, length
+    earlier.insert(earlier.end(), journal.begin() + 16, journal.begin() + 24);  // block size
+    earlier.insert(earlier.end(), journal.begin() + 48, journal.end());
+    return earlier;
+}
+
+// The journal of a plan of two copies, onto 208 and onto 209 to 210.
+Bytes PlanJournal()
+{
+    WriteFile("Anim.idx", Untouched());
+    {
+        TFileStream file("Anim.idx");
+        JournalWriter journal(file, {{BlockOffset(208), BlockSize}, {BlockOffset(209), 2 * BlockSize}});
+        const Bytes bytes = Untouched();
+        journal.Append(bytes.data() + BlockOffset(208), 3);
+        journal.Commit();
+    }
+    return ReadFile("Anim.idx-journal");
+}
+
 struct Found {
     const char* name;
     std::function<void()> lay;   // lays the journal (and the file) out
@@ -106,17 +133,33 @@ std::function<void()> Changed(std::function<void(Bytes&)> change)
     };
 }
 
+void Reseal(Bytes& journal)
+{
+    Checksum checksum;
+    checksum.Add(journal.data(), journal.size() - 16);
+    const std::uint64_t value = checksum.Value();
+    for (int i = 0; i < 8; ++i)
+        journal[journal.size() - 8 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> 8 * i);
+}
+
 // The same, sealed anew: its checksum made again over the changed bytes.
 std::function<void()> ChangedAndSealed(std::function<void(Bytes&)> change)
 {
     return Changed([change](Bytes& journal) {
         change(journal);
-        Checksum checksum;
-        checksum.Add(journal.data(), journal.size() - 16);
-        const std::uint64_t value = checksum.Value();
-        for (int i = 0; i < 8; ++i)
-            journal[journal.size() - 8 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> 8 * i);
+        Reseal(journal);
     });
+}
+
+// `make`'s journal, sealed anew, over a part-copied file.
+std::function<void()> Laid(Bytes (*make)())
+{
+    return [make] {
+        Bytes journal = make();
+        Reseal(journal);
+        WriteFile("Anim.idx-journal", journal);
+        WriteFile("Anim.idx", PartCopied());
+    };
 }
 
 const std::string Kept = "; it is kept, and Anim.idx is left as it is";
@@ -132,14 +175,26 @@ INSTANTIATE_TEST_SUITE_P(
         Found{"Empty", Changed([](Bytes& j) { j.clear(); }), "", "", false, false},
         // The commit point: the end mark overwritten once the copy is on disk.
         Found{"Unsealed", Changed([](Bytes& j) { std::fill(j.end() - 16, j.end() - 8, 0); }), "", "", false, false},
-        Found{"SealedByAnotherVersion", ChangedAndSealed([](Bytes& j) { j[7] = '2'; }),
+        Found{"OfTheEarlierForm", Laid(EarlierFormJournal), "", Undone, true, false},
+        Found{"OfAPlan", Laid(PlanJournal), "",
+              "Прерванный план из 2 копирований отменён: блоки возвращены как были. План можно просто применить снова.",
+              true, false},
+        Found{"SealedByAnotherVersion", ChangedAndSealed([](Bytes& j) { j[7] = '3'; }),
               "Cannot undo the interrupted copy that Anim.idx-journal records: it is written in a form this version "
               "does not read" + Kept,
               "", false, true},
-        Found{"SealedWithAnotherBlockSize", ChangedAndSealed([](Bytes& j) { j[32] = 0x68, j[33] = 0x10; }),
+        Found{"SealedWithAnotherBlockSize", ChangedAndSealed([](Bytes& j) { j[16] = 0x68, j[17] = 0x10; }),
               "Cannot undo the interrupted copy that Anim.idx-journal records: its blocks are of 4200 bytes" + Kept,
               "", false, true},
-        Found{"SealedWithARunOfNoBlocks", ChangedAndSealed([](Bytes& j) { std::fill(j.begin() + 40, j.begin() + 44, 0); }),
+        Found{"SealedWithARunOfNoBlocks", ChangedAndSealed([](Bytes& j) { std::fill(j.begin() + 48, j.begin() + 52, 0); }),
+              "Cannot undo the interrupted copy that Anim.idx-journal records: it is written in a form this version "
+              "does not read" + Kept,
+              "", false, true},
+        Found{"SealedWithMoreRangesThanItHolds", ChangedAndSealed([](Bytes& j) { j[24] = 0xFF, j[30] = 0x7F; }),
+              "Cannot undo the interrupted copy that Anim.idx-journal records: it is written in a form this version "
+              "does not read" + Kept,
+              "", false, true},
+        Found{"SealedWithARangeLongerThanItsBlocks", ChangedAndSealed([](Bytes& j) { j[40] = 0xD0, j[41] = 0x20; }),
               "Cannot undo the interrupted copy that Anim.idx-journal records: it is written in a form this version "
               "does not read" + Kept,
               "", false, true},

@@ -1,0 +1,171 @@
+#include "index/CopyPlan.h"
+
+#include "index/BlockLayout.h"
+#include "index/BlockScan.h"
+#include "index/Journal.h"
+#include "index/JournaledWrite.h"
+#include "index/Messages.h"
+#include "index/OpenIndexFile.h"
+
+#include <functional>
+#include <iterator>
+#include <map>
+
+namespace {
+
+// The new blocks that the copies checked so far fill, as runs of numbers:
+// the first → one past the last. A copy's new blocks were empty, so no two
+// runs overlap.
+class FilledBlocks {
+public:
+    void Add(std::int64_t first, std::int64_t count) { runs_[first] = first + count; }
+
+    /// The first filled number of the `count` from `first` on, if any.
+    std::optional<std::int64_t> FirstIn(std::int64_t first, std::int64_t count) const
+    {
+        const auto next = runs_.upper_bound(first);
+        if (next != runs_.begin() && std::prev(next)->second > first)
+            return first;
+        if (next != runs_.end() && next->first < first + count)
+            return next->first;
+        return std::nullopt;
+    }
+
+    /// One past the end of the filled run that holds `number`; `number`
+    /// itself when none does.
+    std::int64_t RunEndAt(std::int64_t number) const
+    {
+        const auto next = runs_.upper_bound(number);
+        if (next != runs_.begin() && std::prev(next)->second > number)
+            return std::prev(next)->second;
+        return number;
+    }
+
+private:
+    std::map<std::int64_t, std::int64_t> runs_;
+};
+
+// The refusal of `copy` that its numbers alone give: a range outside the
+// file, or a range that overlaps its source.
+std::optional<std::string> PlaceRefusal(const PlannedCopy& copy, std::int64_t fileSize)
+{
+    const std::int32_t count = copy.count.value_or(1);
+    for (const auto& [first, role] :
+         {std::pair{copy.source, NumberRole::Source}, std::pair{copy.target, NumberRole::New}}) {
+        if (RangeInFile(first, count, fileSize))
+            continue;
+        // A range that starts in the file and runs past its end says so.
+        if (copy.count && NumberInFile(first, fileSize))
+            return RangePastTheEndText(role, first, count, fileSize);
+        return OutsideFileText(role, fileSize);
+    }
+    const std::int64_t apart = std::int64_t{copy.source} - copy.target;
+    if (copy.count && apart < count && -apart < count)
+        return RangesOverlapText;
+    return std::nullopt;
+}
+
+// Checks `copies` in order; each new range's old bytes are handed to
+// `journal` as they are read (the first copy's source is read before).
+std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCopy>& copies,
+                                 const std::function<void(const unsigned char* blocks, std::int64_t count)>& journal)
+{
+    const std::int64_t fileSize = file.Size();
+    const Chunk chunk;
+    FilledBlocks filled;
+    for (std::size_t at = 0; at < copies.size(); ++at) {
+        const PlannedCopy& copy = copies[at];
+        const std::int32_t count = copy.count.value_or(1);
+        if (auto refusal = PlaceRefusal(copy, fileSize))
+            return PlanRefusal{at, std::move(*refusal)};
+
+        // A source block is in use in the file, or filled by an earlier copy.
+        std::optional<std::int64_t> refused;
+        std::int64_t filledUpTo = copy.source;
+        ReadInChunks(file, copy.source, count, chunk, [&](std::int64_t place, std::int64_t blocks) {
+            for (std::int64_t i = 0; i < blocks; ++i) {
+                const std::int64_t number = copy.source + place + i;
+                if (number < filledUpTo || BlockBytesInUse(chunk.data() + i * BlockSize))
+                    continue;
+                filledUpTo = filled.RunEndAt(number);
+                if (filledUpTo == number) {
+                    refused = number;
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (refused)
+            return PlanRefusal{at, copy.count ? SourceBlockEmptyText(*refused) : SourceEmptyText};
+
+        // A new block is empty in the file and not filled by an earlier copy;
+        // the file is read only up to the first that is.
+        const std::optional<std::int64_t> filledAt = filled.FirstIn(copy.target, count);
+        const std::int64_t unfilled = filledAt ? *filledAt - copy.target : count;
+        if (unfilled > 0) {
+            ReadInChunks(file, copy.target, unfilled, chunk, [&](std::int64_t place, std::int64_t blocks) {
+                for (std::int64_t i = 0; i < blocks; ++i) {
+                    if (BlockBytesInUse(chunk.data() + i * BlockSize)) {
+                        refused = copy.target + place + i;
+                        return false;
+                    }
+                }
+                journal(chunk.data(), blocks);
+                return true;
+            });
+        }
+        if (!refused)
+            refused = filledAt;
+        if (refused)
+            return PlanRefusal{at, copy.count ? NewBlockInUseText(*refused) : NewInUseText};
+        filled.Add(copy.target, count);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<PlanRefusal> CheckCopies(TFileStream& file, const std::vector<PlannedCopy>& copies)
+{
+    return Check(file, copies, [](const unsigned char*, std::int64_t) {});
+}
+
+std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<PlannedCopy>& copies)
+{
+    if (copies.empty())
+        return std::nullopt;
+    // The journal is named once the first source is found in use, so that a
+    // copy refused at once costs no look-up; its records stay in memory
+    // while they fit, so that a refused plan usually leaves no trace.
+    std::optional<JournalWriter> journal;
+    const auto keep = [&](const unsigned char* blocks, std::int64_t count) {
+        if (!journal) {
+            std::vector<JournalRange> ranges;
+            ranges.reserve(copies.size());
+            for (const PlannedCopy& copy : copies)
+                ranges.push_back({BlockOffset(copy.target), std::int64_t{copy.count.value_or(1)} * BlockSize});
+            journal.emplace(file, ranges);
+        }
+        journal->Append(blocks, count);
+    };
+    if (auto refusal = Check(file, copies, keep))
+        return refusal;
+    journal->Commit();
+
+    const Chunk chunk;
+    WriteUnderJournal(file, *journal, [&] {
+        for (const PlannedCopy& copy : copies)
+            file.CopyWithin(BlockOffset(copy.source), BlockOffset(copy.target),
+                            static_cast<std::size_t>(std::int64_t{copy.count.value_or(1)} * BlockSize),
+                            {chunk.data(), Chunk::Size});
+    });
+    return std::nullopt;
+}
+
+std::optional<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun)
+{
+    if (dryRun)
+        return CheckCopies(*OpenIndexFileForReading(), copies);
+    // Flushed: as for a single copy, a failure to close cannot undo it.
+    return MakeCopies(*OpenIndexFile(), copies);
+}

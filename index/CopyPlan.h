@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/FileStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// One copy of a plan: the `count` blocks from number `source` on onto those
+/// from `target` on, as a range copy makes them; without a count, the one
+/// block, refused in a single copy's words.
+struct PlannedCopy {
+    std::int32_t source = 0;
+    std::int32_t target = 0;
+    std::optional<std::int32_t> count;
+};
+
+/// The first copy of a plan that is refused: its place in the plan, and the
+/// refusal as that copy made alone would give it.
+struct PlanRefusal {
+    std::size_t copy = 0;
+    std::string text;
+};
+
+/// Makes `copies` in the held index file `file`, in order, each seeing the
+/// ones before it (a later copy may copy from blocks an earlier one filled,
+/// and finds the blocks it filled in use), all or none.
+///
+/// Every copy is checked before any byte changes: its ranges lie in the
+/// file, a range's two do not overlap, its source blocks are in use and its
+/// new blocks empty; the first copy that fails is returned and nothing is
+/// written. Then one journal keeps the old bytes of every new range, the
+/// copies are written and the file flushed once, and the journal goes.
+/// Should a write or the flush fail, every new block gets its previous bytes
+/// back before the error leaves; should the process or the machine stop, the
+/// next open does that. The ranges are read and written a chunk at a time:
+/// the memory is the plan's and a chunk's, whatever the ranges.
+///
+/// Expects each count from 1 to MostRangeBlocks.
+/// @throws EFCreateError, EReadError, EWriteError
+std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<PlannedCopy>& copies);
+
+/// Checks `copies` in `file`, held shared at least, as MakeCopies does, and
+/// changes nothing: no journal is made.
+/// @throws EReadError
+std::optional<PlanRefusal> CheckCopies(TFileStream& file, const std::vector<PlannedCopy>& copies);
+
+/// Opens "Anim.idx" and makes `copies` (MakeCopies), or, for a dry run,
+/// opens it held shared and only checks them (CheckCopies). The file is let
+/// go before this returns.
+/// @throws as OpenIndexFile, OpenIndexFileForReading and MakeCopies
+std::optional<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun);
