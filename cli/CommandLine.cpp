@@ -12,14 +12,16 @@
 
 const char* UsageText()
 {
-    return "Usage: brennvik-cli [-C DIR] copy SOURCE NEW [--count K]\n"
+    return "Usage: brennvik-cli [-C DIR] copy [--dry-run] SOURCE NEW [--count K]\n"
+           "  or:  brennvik-cli [-C DIR] apply [--dry-run] PLAN\n"
            "  or:  brennvik-cli [-C DIR] status N...\n"
            "  or:  brennvik-cli [-C DIR] free [--from N] [--count K] [--run R]\n"
            "  or:  brennvik-cli [-C DIR] map [--from N] [--to M] [--ascii]\n"
            "  or:  brennvik-cli -h | --help | --version\n"
            "\n"
            "Works on Anim.idx in the current folder. copy holds it exclusively while it\n"
-           "runs; status, free and map only read it, held shared, beside other readers.\n"
+           "runs, and so does apply; status, free and map only read it, held shared,\n"
+           "beside other readers, and so does a --dry-run.\n"
            "  -C DIR, --directory=DIR\n"
            "          work on Anim.idx in DIR instead\n"
            "  copy    copy block SOURCE onto block NEW, if SOURCE is in use and NEW is empty;\n"
@@ -27,6 +29,15 @@ const char* UsageText()
            "          all or nothing (K from 1 to 1000000). Every copy keeps the new blocks'\n"
            "          old bytes in Anim.idx-journal until it is done; any command run after\n"
            "          a copy that was killed or cut off by a power loss undoes it first\n"
+           "  apply   make the copies that the file PLAN (- for standard input) lists, one\n"
+           "          a line: SOURCE NEW or SOURCE NEW COUNT; # begins a comment. They are\n"
+           "          made in order, each seeing the ones before it, and all or nothing:\n"
+           "          every line is checked first, and a refusal, named PLAN:LINE:, leaves\n"
+           "          the file as it was. One journal undoes the whole plan after a kill or a\n"
+           "          power loss. A plan with no copy changes nothing and is no error\n"
+           "  -n, --dry-run\n"
+           "          for copy and apply: check and say what each copy would do, and change\n"
+           "          nothing; the exit status is the one the copy or the plan would have\n"
            "  status  say for each number whether its block is used or empty; a number\n"
            "          outside the file gets its refusal in its place, and exit status 1\n"
            "  free    list the first K (10) empty block numbers from N (200) on; with\n"
@@ -43,7 +54,8 @@ const char* UsageText()
            "option may be cut short while it stays plain (--cou 4). -- ends the options.\n"
            "--help and --version answer whatever else the line holds.\n"
            "\n"
-           "Exit status: 0 done, 1 refused, 2 error, 64 usage error.\n";
+           "Exit status: 0 done, 1 refused, 2 error, 64 usage error, 65 a plan that is\n"
+           "not one (a line that is no copy, its number given).\n";
 }
 
 namespace {
@@ -57,11 +69,13 @@ struct LongOption {
 constexpr LongOption LongOptions[] = {
     {"--directory", true}, {"--count", true}, {"--from", true},    {"--to", true},
     {"--run", true},       {"--ascii", false}, {"--help", false}, {"--version", false},
+    {"--dry-run", false},
 };
 
 // The options each command takes, besides -C (--directory).
 const std::map<std::string, std::vector<std::string>> CommandOptions = {
-    {"copy", {"--count"}},
+    {"copy", {"--count", "--dry-run"}},
+    {"apply", {"--dry-run"}},
     {"status", {}},
     {"free", {"--from", "--count", "--run"}},
     {"map", {"--from", "--to", "--ascii"}},
@@ -77,15 +91,26 @@ struct GivenOption {
 };
 
 // The long option that `written` names: itself, or the one whose name it
-// begins, as getopt_long takes "--cou" for "--count". No two of ours begin
-// alike.
-const LongOption* FindLong(const std::string& written)
+// alone begins, as getopt_long takes "--cou" for "--count". A beginning of
+// two ("--d": --directory and --dry-run) is ambiguous, and names none.
+const LongOption* FindLong(const std::string& written, bool& ambiguous)
 {
+    ambiguous = false;
     for (const LongOption& option : LongOptions) {
-        if (std::string_view(option.name).starts_with(written))
+        if (written == option.name)
             return &option;
     }
-    return nullptr;
+    const LongOption* found = nullptr;
+    for (const LongOption& option : LongOptions) {
+        if (!std::string_view(option.name).starts_with(written))
+            continue;
+        if (found) {
+            ambiguous = true;
+            return nullptr;
+        }
+        found = &option;
+    }
+    return found;
 }
 
 // Whether a word is a number the commands read, such as -5, or is meant as
@@ -134,7 +159,10 @@ Words SortArguments(const std::vector<std::string>& arguments)
             const std::size_t equals = argument.find('=');
             // "--=x" is taken whole: an empty name would begin every one.
             const std::string written = equals == 2 ? argument : argument.substr(0, equals);
-            const LongOption* option = FindLong(written);
+            bool ambiguous = false;
+            const LongOption* option = FindLong(written, ambiguous);
+            if (ambiguous)
+                fail("option '" + written + "' is ambiguous");
             GivenOption given{option ? option->name : "", written, std::nullopt};
             if (equals != std::string::npos) {
                 given.value = argument.substr(equals + 1);
@@ -154,6 +182,8 @@ Words SortArguments(const std::vector<std::string>& arguments)
             const std::string written = std::string("-") + argument[letter];
             if (argument[letter] == 'h') {
                 words.options.push_back({"--help", written, std::nullopt});
+            } else if (argument[letter] == 'n') {
+                words.options.push_back({"--dry-run", written, std::nullopt});
             } else if (argument[letter] == 'C') {
                 GivenOption given{"--directory", written, std::nullopt};
                 if (letter + 1 < argument.size())
@@ -230,8 +260,15 @@ Invocation ParseCommandLine(std::vector<std::string> arguments)
         invocation.action = Invocation::Action::Copy;
         invocation.numbers = rest;
         invocation.count = number("--count");
+        invocation.dryRun = given.count("--dry-run") > 0;
         if (invocation.count && (*invocation.count < 1 || *invocation.count > MostRangeBlocks))
             throw UsageError("--count must be from 1 to " + std::to_string(MostRangeBlocks));
+    } else if (command == "apply") {
+        if (rest.size() != 1)
+            throw UsageError("apply takes one plan file, or - for standard input");
+        invocation.action = Invocation::Action::Apply;
+        invocation.plan = rest.front();
+        invocation.dryRun = given.count("--dry-run") > 0;
     } else if (command == "status") {
         if (rest.empty())
             throw UsageError("status takes one or more numbers");

@@ -2,10 +2,12 @@
 
 #include "cli/CommandLine.h"
 #include "cli/MapPicture.h"
+#include "cli/PlanFile.h"
 #include "index/BlockLayout.h"
 #include "index/BlockMap.h"
 #include "index/BlockStatus.h"
 #include "index/CopyBlock.h"
+#include "index/CopyPlan.h"
 #include "index/CopyRange.h"
 #include "index/FreeBlocks.h"
 #include "index/Messages.h"
@@ -13,13 +15,45 @@
 #include "platform/Folders.h"
 #include "platform/ProcessArguments.h"
 #include "platform/ShowMessage.h"
+#include "platform/StrToInt.h"
 #include "platform/WorkingFolder.h"
 
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
+
+// What a copy would do, as a dry run says it.
+std::string WouldCopyText(const PlannedCopy& copy)
+{
+    if (!copy.count)
+        return "would copy block " + std::to_string(copy.source) + " onto " + std::to_string(copy.target);
+    const std::int64_t last = *copy.count - 1;
+    return "would copy blocks " + std::to_string(copy.source) + "-" + std::to_string(copy.source + last) + " onto " +
+           std::to_string(copy.target) + "-" + std::to_string(copy.target + last);
+}
+
+// Makes `copies` (or checks them, for a dry run) and says the outcome on
+// `out`, each line of a copy after `where` that copy: what a dry run would
+// do, then the refusal, or "Усё!" once everything is on disk.
+int MakePlan(const std::vector<PlannedCopy>& copies, const std::function<std::string(std::size_t)>& where,
+             bool dryRun, std::FILE* out)
+{
+    const std::optional<PlanRefusal> refusal = ApplyPlan(copies, dryRun);
+    std::string lines;
+    if (dryRun) {
+        for (std::size_t i = 0; i < (refusal ? refusal->copy : copies.size()); ++i)
+            lines += where(i) + WouldCopyText(copies[i]) + '\n';
+    }
+    if (refusal)
+        lines += where(refusal->copy) + refusal->text + '\n';
+    else
+        lines += dryRun ? std::string("Dry run: nothing changed.\n") : std::string(DoneText) + '\n';
+    WriteText(out, lines);
+    return refusal ? ExitRefused : ExitDone;
+}
 
 // Shows the index commands' messages as lines of `out` and remembers the
 // last, so the outcome can become the exit status.
@@ -56,11 +90,26 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err)
         WriteText(out, "brennvik-cli " BRENNVIK_VERSION "\n");
         return ExitDone;
     case Invocation::Action::Copy:
+        if (invocation.dryRun) {
+            const PlannedCopy copy{StrToInt(invocation.numbers[0]), StrToInt(invocation.numbers[1]), invocation.count};
+            return MakePlan({copy}, [](std::size_t) { return std::string(); }, true, out);
+        }
         if (invocation.count)
             CopyRange(invocation.numbers[0], invocation.numbers[1], *invocation.count);
         else
             CopyBlock(invocation.numbers[0], invocation.numbers[1]);
         return presenter.last == DoneText ? ExitDone : ExitRefused;
+    case Invocation::Action::Apply: {
+        const Plan plan = ReadPlan(invocation.plan);
+        // Nothing asked for is done at once: no file is needed for it.
+        if (plan.copies.empty()) {
+            WriteText(out, plan.name + " holds no copy: nothing changed.\n");
+            return ExitDone;
+        }
+        return MakePlan(
+            plan.copies, [&](std::size_t i) { return plan.name + ":" + std::to_string(plan.lines[i]) + ": "; },
+            invocation.dryRun, out);
+    }
     case Invocation::Action::Status: {
         // Every number in its place, one outside the file with its refusal.
         int status = ExitDone;
@@ -142,6 +191,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
         // would bury it.
         WriteText(err, std::string("brennvik-cli: ") + error.what() + "\nTry 'brennvik-cli --help' for more information.\n");
         return ExitUsage;
+    } catch (const PlanError& error) {
+        WriteText(err, std::string("brennvik-cli: ") + error.what() + '\n');
+        return ExitBadPlan;
     } catch (const EFOpenError& error) {
         // Where and why, so that a script's user can mend it. The beginning
         // is the window's text, which scripts may match.

@@ -10,6 +10,7 @@ enum ExitStatus : int {
     ExitRefused = 1,
     ExitError = 2,
     ExitUsage = 64,
+    ExitBadPlan = 65,  // sysexits' data error
 };
 
 /// Runs the command line given by `arguments` (without the program name):

@@ -1,0 +1,90 @@
+#include "cli/PlanFile.h"
+
+#include "index/CopyRange.h"
+#include "platform/Exception.h"
+#include "platform/FileStream.h"
+#include "platform/StrToInt.h"
+
+#include <cstdio>
+
+namespace {
+
+// The fields of a line, apart by spaces or tabs.
+std::vector<std::string_view> Fields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    std::size_t at = 0;
+    while ((at = line.find_first_not_of(" \t", at)) != std::string_view::npos) {
+        const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+        fields.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return fields;
+}
+
+std::string ReadStandardInput()
+{
+    std::string text;
+    char piece[64 * 1024];
+    std::size_t got;
+    while ((got = std::fread(piece, 1, sizeof piece, stdin)) > 0)
+        text.append(piece, got);
+    if (std::ferror(stdin))
+        throw EReadError("Stream read error");
+    return text;
+}
+
+} // namespace
+
+Plan ParsePlan(const std::string& name, std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    Plan plan{name, {}, {}};
+    std::size_t number = 0;
+    while (!text.empty()) {
+        ++number;
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        line = line.substr(0, line.find('#'));
+
+        const std::string where = name + ":" + std::to_string(number) + ": ";
+        const std::vector<std::string_view> fields = Fields(line);
+        if (fields.empty())
+            continue;
+        if (fields.size() > 3 || fields.size() < 2)
+            throw PlanError(where + "a copy is SOURCE NEW or SOURCE NEW COUNT, not " + std::to_string(fields.size()) +
+                            (fields.size() == 1 ? " field" : " fields"));
+        std::int32_t numbers[3] = {};
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            try {
+                numbers[i] = StrToInt(std::string(fields[i]));
+            } catch (const EConvertError& error) {
+                throw PlanError(where + error.Message());
+            }
+        }
+        PlannedCopy copy{numbers[0], numbers[1], std::nullopt};
+        if (fields.size() == 3) {
+            if (numbers[2] < 1 || numbers[2] > MostRangeBlocks)
+                throw PlanError(where + "COUNT must be from 1 to " + std::to_string(MostRangeBlocks) + ", not " +
+                                std::string(fields[2]));
+            copy.count = numbers[2];
+        }
+        plan.copies.push_back(copy);
+        plan.lines.push_back(number);
+    }
+    return plan;
+}
+
+Plan ReadPlan(const std::string& path)
+{
+    if (path == "-")
+        return ParsePlan("(standard input)", ReadStandardInput());
+    TFileStream file(path, TFileMode::OpenRead);
+    std::string text(static_cast<std::size_t>(file.Size()), '\0');
+    file.ReadBuffer(text.data(), text.size());
+    return ParsePlan(path, text);
+}

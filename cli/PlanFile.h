@@ -1,0 +1,36 @@
+#pragma once
+
+#include "index/CopyPlan.h"
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// A plan of copies as a text file gives it: its name, as messages about it
+/// name it, and each copy with the number of its line.
+struct Plan {
+    std::string name;
+    std::vector<PlannedCopy> copies;
+    std::vector<std::size_t> lines;
+};
+
+/// A plan's text that does not read as one. The message begins with where:
+/// "PLAN:LINE: ".
+class PlanError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Reads a plan's text: one copy a line, "SOURCE NEW" or "SOURCE NEW COUNT",
+/// the fields apart by spaces or tabs, the numbers in any form the command
+/// line takes; "#" begins a comment to the end of its line, and blank lines
+/// are skipped. A UTF-8 byte-order mark at its start and CRLF line ends are
+/// read as a Windows editor writes them.
+/// @throws PlanError for the first line that is no copy
+Plan ParsePlan(const std::string& name, std::string_view text);
+
+/// Reads the plan in the file `path`, or on standard input for "-".
+/// @throws EFOpenError, EReadError, PlanError
+Plan ReadPlan(const std::string& path);
