@@ -93,3 +93,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A plan killed between two of its copies, and at its commit point: the
+// next command finds none of it or all of it.
+TEST(KilledPlanTest, TheNextCommandFindsNoneOfThePlanOrAllOfIt)
+{
+    if (!std::filesystem::exists(Strace) || RunProcess(Strace, {"-o", "/dev/null", "/bin/true"}).status != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    WorkingFolder folder;
+    Bytes before = EmptyIndex(20);
+    for (const std::int32_t number : {201, 202, 205})
+        SetFirstField(before, number, 1, number);
+    Bytes after = before;
+    for (const auto& [from, to] : {std::pair{201, 210}, {202, 211}, {210, 212}, {205, 213}})
+        after = WithBlockCopied(after, from, to);
+    const std::string plan = "201 210\n202 211\n210 212\n205 213\n";
+    WriteFile("plan.txt", Bytes(plan.begin(), plan.end()));
+    const struct {
+        const char* call;  // killed at this system call ...
+        int when;          // ... the how-manieth of its kind
+        bool made;
+    } kills[] = {
+        {"copy_file_range", 3, false},  // the third copy, two made before it
+        {"fsync", 3, false},            // the file's flush
+        {"fsync", 4, true},             // the journal unsealed: the commit point
+    };
+    for (const auto& kill : kills) {
+        const std::string context = std::string(kill.call) + " " + std::to_string(kill.when);
+        WriteFile("Anim.idx", before);
+        const ProcessResult killed =
+            RunProcess(Strace, {"-f", "-o", "/dev/null", "-e", "trace=copy_file_range,fsync", "-e",
+                                std::string("inject=") + kill.call + ":signal=KILL:when=" + std::to_string(kill.when),
+                                BRENNVIK_CLI, "apply", "plan.txt"});
+        ASSERT_NE(killed.status, 0) << context << ": not killed: " << killed.out;
+        ASSERT_EQ(killed.out, "") << context;
+        if (!kill.made) {
+            ASSERT_NE(ReadFile("Anim.idx"), before) << context << ": killed before any copy was written";
+        }
+
+        const ProcessResult next = RunProcess(BRENNVIK_CLI, {"status", "210"});
+        EXPECT_EQ(next.out, kill.made ? "210 used\n" : "210 empty\n") << context;
+        EXPECT_EQ(next.err, kill.made ? ""
+                                      : "brennvik-cli: Прерванный план из 4 копирований отменён: блоки возвращены как "
+                                        "были. План можно просто применить снова.\n")
+            << context;
+        EXPECT_TRUE(ReadFile("Anim.idx") == (kill.made ? after : before)) << context << ": a part of the plan is in the file";
+        EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << context;
+    }
+}

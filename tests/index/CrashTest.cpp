@@ -15,6 +15,7 @@
 #include "index/BlockLayout.h"
 #include "index/BlockStatus.h"
 #include "index/CopyBlock.h"
+#include "index/CopyPlan.h"
 #include "index/CopyRange.h"
 #include "index/Messages.h"
 #include "platform/Exception.h"
@@ -235,6 +236,23 @@ Copy LargeRange()
     return {"range of 300", before, after, [] { CopyRange("200", "500", 300); }, 32 * 1024};
 }
 
+// Blocks 200 to 219, 201 to 203 in use; a plan of three copies, the second
+// from the block the first fills. "Усё!" is said as the command line says
+// it: once the whole plan is made.
+Copy APlan()
+{
+    Bytes before = EmptyIndex(20);
+    for (std::int32_t number = 201; number <= 203; ++number)
+        SetFirstField(before, number, 2 * number % 175, number);
+    Bytes after = before;
+    for (const auto& [from, to] : {std::pair{201, 210}, {210, 211}, {202, 214}, {203, 215}})
+        after = WithBlockCopied(after, from, to);
+    return {"plan of 3", before, after, [] {
+                if (!ApplyPlan({{201, 210, std::nullopt}, {210, 211, std::nullopt}, {202, 214, 2}}, false))
+                    ShowMessage(DoneText);
+            }};
+}
+
 // How many points a whole run of `copy` passes, and how many flushes.
 struct Run {
     int points;
@@ -343,9 +361,9 @@ protected:
     WorkingFolder folder;
 };
 
-TEST_F(CrashTest, EveryStopOfASingleCopyOrASmallRangeLeavesBeforeOrAfter)
+TEST_F(CrashTest, EveryStopOfASingleCopyASmallRangeOrAPlanLeavesBeforeOrAfter)
 {
-    for (const Copy& copy : {SingleCopy(), SmallRange()}) {
+    for (const Copy& copy : {SingleCopy(), SmallRange(), APlan()}) {
         const int points = PointsOfAWholeRun(copy);
         int stops = 0;
         for (int stopAt = 1; stopAt <= points; ++stopAt) {
@@ -386,7 +404,7 @@ TEST_F(CrashTest, RandomStopsOfALargeRangeLeaveBeforeOrAfter)
 
 TEST_F(CrashTest, AFailedFlushThenAPowerCutLeavesWhatTheProgramSaid)
 {
-    for (const Copy& copy : {SingleCopy(), SmallRange()}) {
+    for (const Copy& copy : {SingleCopy(), SmallRange(), APlan()}) {
         const int flushes = AWholeRun(copy).flushes;
         for (int failFlush = 1; failFlush <= flushes; ++failFlush) {
             for (const Writes index : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
