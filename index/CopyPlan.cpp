@@ -6,6 +6,7 @@
 #include "index/JournaledWrite.h"
 #include "index/Messages.h"
 #include "index/OpenIndexFile.h"
+#include "platform/Exception.h"
 
 #include <functional>
 #include <iterator>
@@ -45,6 +46,64 @@ private:
     std::map<std::int64_t, std::int64_t> runs_;
 };
 
+// Reads blocks for the checks a window at a time. The copies of a plan
+// mostly go up the file a few blocks apart: once a request follows the last
+// one, a whole chunk is read ahead and serves the next ones, one read of 64
+// blocks instead of dozens of reads of one. A request that does not follow
+// reads its own blocks only, so a plan in no order costs what it did.
+class BlockWindow {
+public:
+    BlockWindow(TFileStream& file, std::int64_t fileSize) : file_(file), end_(LastNumber(fileSize) + 1) {}
+
+    /// Hands `visit` the bytes of the `count` blocks from `first` on (inside
+    /// the file), a chunk at a time, with the place of the piece's first
+    /// block in the stretch, until it returns false. @throws EReadError
+    void Visit(std::int64_t first, std::int64_t count,
+               const std::function<bool(std::int64_t place, std::int64_t blocks, const unsigned char* bytes)>& visit)
+    {
+        if (count <= ChunkBlocks) {
+            visit(0, count, Blocks(first, count));
+            return;
+        }
+        blocks_ = 0;  // the chunk is read over
+        ReadInChunks(file_, static_cast<std::int32_t>(first), count, chunk_,
+                     [&](std::int64_t place, std::int64_t blocks) { return visit(place, blocks, chunk_.data()); });
+    }
+
+private:
+    const unsigned char* Blocks(std::int64_t first, std::int64_t count)
+    {
+        if (first >= first_ && first + count <= first_ + blocks_)
+            return chunk_.data() + (first - first_) * BlockSize;
+        const bool onwards = blocks_ > 0 && first >= first_ && first < first_ + blocks_ + ChunkBlocks;
+        if (onwards) {
+            try {
+                return Read(first, std::min(ChunkBlocks, end_ - first));
+            } catch (const EReadError&) {
+                // The blocks read ahead may be the ones that fail (a bad
+                // sector past those asked for): only the asked-for count.
+            }
+        }
+        return Read(first, count);
+    }
+
+    const unsigned char* Read(std::int64_t first, std::int64_t count)
+    {
+        blocks_ = 0;
+        file_.Seek(BlockOffset(static_cast<std::int32_t>(first)));
+        file_.ReadBuffer(chunk_.data(), static_cast<std::size_t>(count * BlockSize));
+        first_ = first;
+        blocks_ = count;
+        return chunk_.data();
+    }
+
+    TFileStream& file_;
+    std::int64_t end_;  // one past the file's last number
+    Chunk chunk_;
+    std::int64_t first_ = 0;
+    std::int64_t blocks_ = 0;  // held in chunk_ from first_ on
+};
+
 // The refusal of `copy` that its numbers alone give: a range outside the
 // file, or a range that overlaps its source.
 std::optional<std::string> PlaceRefusal(const PlannedCopy& copy, std::int64_t fileSize)
@@ -71,7 +130,8 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
                                  const std::function<void(const unsigned char* blocks, std::int64_t count)>& journal)
 {
     const std::int64_t fileSize = file.Size();
-    const Chunk chunk;
+    BlockWindow sources(file, fileSize);
+    BlockWindow targets(file, fileSize);
     FilledBlocks filled;
     for (std::size_t at = 0; at < copies.size(); ++at) {
         const PlannedCopy& copy = copies[at];
@@ -82,10 +142,10 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
         // A source block is in use in the file, or filled by an earlier copy.
         std::optional<std::int64_t> refused;
         std::int64_t filledUpTo = copy.source;
-        ReadInChunks(file, copy.source, count, chunk, [&](std::int64_t place, std::int64_t blocks) {
+        sources.Visit(copy.source, count, [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
             for (std::int64_t i = 0; i < blocks; ++i) {
                 const std::int64_t number = copy.source + place + i;
-                if (number < filledUpTo || BlockBytesInUse(chunk.data() + i * BlockSize))
+                if (number < filledUpTo || BlockBytesInUse(bytes + i * BlockSize))
                     continue;
                 filledUpTo = filled.RunEndAt(number);
                 if (filledUpTo == number) {
@@ -103,14 +163,14 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
         const std::optional<std::int64_t> filledAt = filled.FirstIn(copy.target, count);
         const std::int64_t unfilled = filledAt ? *filledAt - copy.target : count;
         if (unfilled > 0) {
-            ReadInChunks(file, copy.target, unfilled, chunk, [&](std::int64_t place, std::int64_t blocks) {
+            targets.Visit(copy.target, unfilled, [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
                 for (std::int64_t i = 0; i < blocks; ++i) {
-                    if (BlockBytesInUse(chunk.data() + i * BlockSize)) {
+                    if (BlockBytesInUse(bytes + i * BlockSize)) {
                         refused = copy.target + place + i;
                         return false;
                     }
                 }
-                journal(chunk.data(), blocks);
+                journal(bytes, blocks);
                 return true;
             });
         }

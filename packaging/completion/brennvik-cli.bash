@@ -1,5 +1,6 @@
 # bash completion for brennvik-cli: its commands, each command's options,
-# and folders after -C and --directory.
+# folders after -C and --directory, and the plan file of apply (or -, for
+# standard input).
 
 _brennvik_cli()
 {
@@ -33,13 +34,20 @@ _brennvik_cli()
     done
     local options="-C --directory --help --version"
     case $command in
-    copy) options+=" --count" ;;
+    copy) options+=" --count --dry-run -n" ;;
+    apply)
+        options+=" --dry-run -n -"
+        if [[ $cur != -* ]]; then
+            compopt -o filenames 2>/dev/null || true
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return
+        fi ;;
     free) options+=" --from --count --run" ;;
     map) options+=" --from --to --ascii" ;;
     status) ;;
     "")
         if [[ $cur != -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W "copy status free map" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "copy apply status free map" -- "$cur")
             return
         fi ;;
     esac

@@ -31,8 +31,13 @@ completes() {
   [[ $got == "$expected" ]] || fail "'$line': got '$got', not '$expected'"
   echo "ok: '$line'"
 }
-completes "brennvik-cli " copy status free map
+completes "brennvik-cli " copy apply status free map
 completes "brennvik-cli co" copy
+completes "brennvik-cli a" apply
+completes "brennvik-cli apply da" data data.txt dates
+completes "brennvik-cli apply -" -C --directory --help --version --dry-run -n -
+completes "brennvik-cli -C data apply --dry-run д" другие
+completes "brennvik-cli copy 401 950 --d" --directory --dry-run
 completes "brennvik-cli -C data f" free
 completes "brennvik-cli copy 401 950 --c" --count
 completes "brennvik-cli map --" --directory --help --version --from --to --ascii

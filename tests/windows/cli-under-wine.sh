@@ -57,5 +57,24 @@ out=$("$wine" "$cli" -C linked status 950 | tr -d '\r') || fail "status through 
 out=$("$wine" "$cli" -C linked copy 401 951 | tr -d '\r') || fail "copy through a link exited with $?"
 [[ $out == "Усё!" && ! -e linked/Anim.idx-journal && ! -e "мои данные/Anim.idx-journal" ]] ||
   fail "copy through a link printed: $out; left: $(ls linked "мои данные")"
+# A plan written by a Windows editor: a byte-order mark and CRLF line ends;
+# checked with --dry-run, refused whole at its last line, then made.
+cp original Anim.idx
+printf '\xEF\xBB\xBF# new blocks\r\n401 950\r\n950 951\r\n402 970 2\r\n' >plan.txt
+out=$("$wine" "$cli" apply --dry-run plan.txt | tr -d '\r') || fail "apply --dry-run exited with $?"
+[[ $out == $'plan.txt:2: would copy block 401 onto 950\nplan.txt:3: would copy block 950 onto 951\nplan.txt:4: would copy blocks 402-403 onto 970-971\nDry run: nothing changed.' ]] ||
+  fail "apply --dry-run printed: $out"
+cmp Anim.idx original || fail "a dry run changed the file"
+status=0
+out=$(printf '401 952\r\n406 953\r\n' | "$wine" "$cli" apply - | tr -d '\r') || status=$?
+[[ $out == "(standard input):2: Исходный блок пуст!" ]] || fail "a refused plan printed: $out"
+cmp Anim.idx original || fail "a refused plan changed the file"
+out=$("$wine" "$cli" apply plan.txt | tr -d '\r') || fail "apply exited with $?"
+[[ $out == "Усё!" && ! -e Anim.idx-journal ]] || fail "apply printed: $out"
+cp original expected
+dd if=original of=expected bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
+dd if=original of=expected bs=2100 skip=201 seek=751 count=1 conv=notrunc status=none
+dd if=original of=expected bs=2100 skip=202 seek=770 count=2 conv=notrunc status=none
+cmp Anim.idx expected || fail "the file is not the original with the plan's copies"
 echo "brennvik-cli.exe under Wine: copy and range copy made, copy refused, error reported, map drawn; file checked;"
-echo "a copy made in another folder with -C, and through a link to its file"
+echo "a copy made in another folder with -C, and through a link to its file; a CRLF plan checked, refused, made"
