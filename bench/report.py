@@ -105,6 +105,25 @@ row("`dd` of the same 1000 blocks with fsync", ms(dd["median"]), spread(dd), len
 row("ratio range / floor, 1000 blocks", f"{whole['median'] / floor['median']:.2f}", "", "", "target ≤ 1.5")
 row("ratio range / `dd`, 1000 blocks", f"{whole['median'] / dd['median']:.2f}", "", "", "no journal in `dd`")
 
+for result, where in (("plan", "disk"), ("plan-shm", "/dev/shm")):
+    plan = hyper(f"{result}.json")
+    whole, scattered, shuffled = plan["range"], plan["scattered"], plan["shuffled"]
+    row(f"`brennvik-cli copy 200 10200 --count 10000` ({where})", ms(whole["median"]), spread(whole), len(whole["times"]))
+    row(f"`apply` of 10,000 single copies onto every third block ({where})", ms(scattered["median"]), spread(scattered),
+        len(scattered["times"]))
+    row(f"`apply` of 10,000 single copies onto the range's blocks, in random order ({where})", ms(shuffled["median"]),
+        spread(shuffled), len(shuffled["times"]))
+    row(f"ratio plan / range, every third block ({where})", f"{scattered['median'] / whole['median']:.2f}", "", "",
+        "target ≤ 1.5")
+    row(f"ratio plan / range, random order ({where})", f"{shuffled['median'] / whole['median']:.2f}", "", "",
+        "target ≤ 1.5")
+singles = hyper("plan-singles.json")["singles"]
+row("the every-third-block plan as 10,000 `copy` runs (disk)", ms(singles["median"]), spread(singles),
+    len(singles["times"]))
+with open(f"{folder}/plan-memory.txt") as f:
+    count, peak = (int(v) for v in f.read().split())
+row(f"peak memory (resident) of `apply` of {count} single copies", f"{peak / 2**10:.1f} MiB", "", 1,
+    "target ≤ 64 MiB")
 for count in (1000, 100000, 1000000):
     large = hyper(f"large-{count}.json")
     whole, dd = large["range"], large["dd"]
