@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/MapPicture.h"
 #include "cli/PlanFile.h"
+#include "cli/ProgressLine.h"
 #include "index/BlockLayout.h"
 #include "index/BlockMap.h"
 #include "index/BlockStatus.h"
@@ -25,6 +26,10 @@
 
 namespace {
 
+// Writes a text to standard output or error, taking the progress line off
+// the terminal first.
+using Writer = std::function<void(std::FILE* stream, const std::string& text)>;
+
 // What a copy would do, as a dry run says it.
 std::string WouldCopyText(const PlannedCopy& copy)
 {
@@ -39,7 +44,7 @@ std::string WouldCopyText(const PlannedCopy& copy)
 // `out`, each line of a copy after `where` that copy: what a dry run would
 // do, then the refusal, or "Усё!" once everything is on disk.
 int MakePlan(const std::vector<PlannedCopy>& copies, const std::function<std::string(std::size_t)>& where,
-             bool dryRun, std::FILE* out)
+             bool dryRun, std::FILE* out, const Writer& write)
 {
     const std::optional<PlanRefusal> refusal = ApplyPlan(copies, dryRun);
     std::string lines;
@@ -51,7 +56,7 @@ int MakePlan(const std::vector<PlannedCopy>& copies, const std::function<std::st
         lines += where(refusal->copy) + refusal->text + '\n';
     else
         lines += dryRun ? std::string("Dry run: nothing changed.\n") : std::string(DoneText) + '\n';
-    WriteText(out, lines);
+    write(out, lines);
     return refusal ? ExitRefused : ExitDone;
 }
 
@@ -59,9 +64,9 @@ int MakePlan(const std::vector<PlannedCopy>& copies, const std::function<std::st
 // last, so the outcome can become the exit status.
 class LinePresenter {
 public:
-    explicit LinePresenter(std::FILE* out)
-        : previous_(SetMessagePresenter([this, out](const std::string& text) {
-              WriteText(out, text + '\n');
+    LinePresenter(std::FILE* out, const Writer& write)
+        : previous_(SetMessagePresenter([this, out, &write](const std::string& text) {
+              write(out, text + '\n');
               std::fflush(out);
               last = text;
           }))
@@ -77,22 +82,22 @@ private:
     MessagePresenter previous_;
 };
 
-int Run(const Invocation& invocation, std::FILE* out, std::FILE* err)
+int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writer& write)
 {
     if (invocation.directory)
         SetWorkingFolder(*invocation.directory);
-    LinePresenter presenter(out);
+    LinePresenter presenter(out, write);
     switch (invocation.action) {
     case Invocation::Action::Help:
-        WriteText(out, UsageText());
+        write(out, UsageText());
         return ExitDone;
     case Invocation::Action::Version:
-        WriteText(out, "brennvik-cli " BRENNVIK_VERSION "\n");
+        write(out, "brennvik-cli " BRENNVIK_VERSION "\n");
         return ExitDone;
     case Invocation::Action::Copy:
         if (invocation.dryRun) {
             const PlannedCopy copy{StrToInt(invocation.numbers[0]), StrToInt(invocation.numbers[1]), invocation.count};
-            return MakePlan({copy}, [](std::size_t) { return std::string(); }, true, out);
+            return MakePlan({copy}, [](std::size_t) { return std::string(); }, true, out, write);
         }
         if (invocation.count)
             CopyRange(invocation.numbers[0], invocation.numbers[1], *invocation.count);
@@ -103,23 +108,23 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err)
         const Plan plan = ReadPlan(invocation.plan);
         // Nothing asked for is done at once: no file is needed for it.
         if (plan.copies.empty()) {
-            WriteText(out, plan.name + " holds no copy: nothing changed.\n");
+            write(out, plan.name + " holds no copy: nothing changed.\n");
             return ExitDone;
         }
         return MakePlan(
             plan.copies, [&](std::size_t i) { return plan.name + ":" + std::to_string(plan.lines[i]) + ": "; },
-            invocation.dryRun, out);
+            invocation.dryRun, out, write);
     }
     case Invocation::Action::Status: {
         // Every number in its place, one outside the file with its refusal.
         int status = ExitDone;
         for (const BlockState& state : BlockStatus(invocation.numbers)) {
             if (!state.outside.empty()) {
-                WriteText(out, state.outside + '\n');
+                write(out, state.outside + '\n');
                 status = ExitRefused;
                 continue;
             }
-            WriteText(out, std::to_string(state.number) + (state.inUse ? " used\n" : " empty\n"));
+            write(out, std::to_string(state.number) + (state.inUse ? " used\n" : " empty\n"));
         }
         return status;
     }
@@ -136,14 +141,14 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err)
             lines.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
             lines += '\n';
         }
-        WriteText(out, lines);
+        write(out, lines);
         if (!free->empty())
             return ExitDone;
         // Nothing found: the status tells a script, as grep's does, and a
         // line of standard error tells a person; the output stays empty.
         const std::int32_t from = invocation.from.value_or(FirstNumber);
         const std::int32_t run = invocation.run.value_or(1);
-        WriteText(err, "brennvik-cli: " +
+        write(err, "brennvik-cli: " +
                            (run == 1 ? std::string("no empty block")
                                      : "no run of " + std::to_string(run) + " empty blocks") +
                            " from " + std::to_string(from) + " on\n");
@@ -153,7 +158,7 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err)
         const auto map = ReadBlockMap(invocation.from, invocation.to);
         if (!map)
             return ExitRefused;
-        WriteText(out, MapPicture(*map, !invocation.ascii && OutputTakesUtf8()));
+        write(out, MapPicture(*map, !invocation.ascii && OutputTakesUtf8()));
         return ExitDone;
     }
     }
@@ -164,9 +169,9 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err)
 // apart from the outcome and the output a script reads.
 class NoticeLines {
 public:
-    explicit NoticeLines(std::FILE* err)
-        : previous_(SetNoticePresenter([err](const std::string& text) {
-              WriteText(err, "brennvik-cli: " + text + '\n');
+    NoticeLines(std::FILE* err, const Writer& write)
+        : previous_(SetNoticePresenter([err, &write](const std::string& text) {
+              write(err, "brennvik-cli: " + text + '\n');
               std::fflush(err);
           }))
     {
@@ -183,38 +188,48 @@ private:
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err)
 {
-    const NoticeLines notices(err);
+    // Long work shows how far it has come to a person at a terminal; a
+    // script's standard error gets nothing more.
+    std::optional<ProgressLine> progress;
+    if (IsTerminal(err))
+        progress.emplace(err);
+    const Writer write = [&](std::FILE* stream, const std::string& text) {
+        if (progress)
+            progress->Clear();
+        WriteText(stream, text);
+    };
+    const NoticeLines notices(err, write);
     try {
-        return Run(ParseCommandLine(arguments), out, err);
+        return Run(ParseCommandLine(arguments), out, err, write);
     } catch (const UsageError& error) {
         // One line for the mistake, as GNU tools say it; the whole usage
         // would bury it.
-        WriteText(err, std::string("brennvik-cli: ") + error.what() + "\nTry 'brennvik-cli --help' for more information.\n");
+        write(err, std::string("brennvik-cli: ") + error.what() + "\nTry 'brennvik-cli --help' for more information.\n");
         return ExitUsage;
     } catch (const PlanError& error) {
-        WriteText(err, std::string("brennvik-cli: ") + error.what() + '\n');
+        write(err, std::string("brennvik-cli: ") + error.what() + '\n');
         return ExitBadPlan;
     } catch (const EFOpenError& error) {
         // Where and why, so that a script's user can mend it. The beginning
         // is the window's text, which scripts may match.
-        WriteText(err, "brennvik-cli: Cannot open file " + AbsolutePathOf(error.FileName()) + ": " +
+        write(err, "brennvik-cli: Cannot open file " + AbsolutePathOf(error.FileName()) + ": " +
                            FileOpenReason(error.Reason()) + ".\n");
         return ExitError;
     } catch (const EFCreateError& error) {
         // Only a copy makes a file, its journal.
-        WriteText(err, "brennvik-cli: Cannot create file " + AbsolutePathOf(error.FileName()) + ": " +
+        write(err, "brennvik-cli: Cannot create file " + AbsolutePathOf(error.FileName()) + ": " +
                            FileCreateReason(error.Reason()) +
                            "; a copy needs room for its journal there.\n");
         return ExitError;
     } catch (const EFolderError& error) {
-        WriteText(err, "brennvik-cli: Cannot open folder " + AbsolutePathOf(error.FileName()) + ": " +
+        write(err, "brennvik-cli: Cannot open folder " + AbsolutePathOf(error.FileName()) + ": " +
                            FolderOpenReason(error.Reason()) + ".\n");
         return ExitError;
     } catch (const Exception& error) {
-        WriteText(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');
+        write(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');
         return ExitError;
     } catch (const std::exception& error) {
-        WriteText(err, std::string("brennvik-cli: ") + error.what() + '\n');
+        write(err, std::string("brennvik-cli: ") + error.what() + '\n');
         return ExitError;
     }
 }

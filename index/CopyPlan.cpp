@@ -7,12 +7,26 @@
 #include "index/Messages.h"
 #include "index/OpenIndexFile.h"
 #include "platform/Exception.h"
+#include "platform/ShowMessage.h"
 
 #include <functional>
 #include <iterator>
 #include <map>
 
 namespace {
+
+// The blocks of all `copies`.
+std::int64_t BlocksOf(const std::vector<PlannedCopy>& copies)
+{
+    std::int64_t blocks = 0;
+    for (const PlannedCopy& copy : copies)
+        blocks += copy.count.value_or(1);
+    return blocks;
+}
+
+// How many blocks the system copies inside the file in one call (just under
+// its 8 MiB): a range is copied in such pieces, its progress told after each.
+constexpr std::int64_t CopyPieceBlocks = (8 << 20) / BlockSize;
 
 // The new blocks that the copies checked so far fill, as runs of numbers:
 // the first → one past the last. A copy's new blocks were empty, so no two
@@ -133,6 +147,10 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
     BlockWindow sources(file, fileSize);
     BlockWindow targets(file, fileSize);
     FilledBlocks filled;
+    // Both ranges of every copy are read: each block read is half a block
+    // checked.
+    const std::int64_t total = BlocksOf(copies);
+    std::int64_t read = 0;
     for (std::size_t at = 0; at < copies.size(); ++at) {
         const PlannedCopy& copy = copies[at];
         const std::int32_t count = copy.count.value_or(1);
@@ -153,6 +171,8 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
                     return false;
                 }
             }
+            read += blocks;
+            ShowProgress("checking", read / 2, total);
             return true;
         });
         if (refused)
@@ -171,6 +191,8 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
                     }
                 }
                 journal(bytes, blocks);
+                read += blocks;
+                ShowProgress("checking", read / 2, total);
                 return true;
             });
         }
@@ -213,11 +235,20 @@ std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<Plann
     journal->Commit();
 
     const Chunk chunk;
+    const std::int64_t total = BlocksOf(copies);
+    std::int64_t copied = 0;
     WriteUnderJournal(file, *journal, [&] {
-        for (const PlannedCopy& copy : copies)
-            file.CopyWithin(BlockOffset(copy.source), BlockOffset(copy.target),
-                            static_cast<std::size_t>(std::int64_t{copy.count.value_or(1)} * BlockSize),
-                            {chunk.data(), Chunk::Size});
+        for (const PlannedCopy& copy : copies) {
+            const std::int64_t count = copy.count.value_or(1);
+            for (std::int64_t done = 0; done < count;) {
+                const std::int64_t piece = std::min(count - done, CopyPieceBlocks);
+                file.CopyWithin(BlockOffset(copy.source) + done * BlockSize, BlockOffset(copy.target) + done * BlockSize,
+                                static_cast<std::size_t>(piece * BlockSize), {chunk.data(), Chunk::Size});
+                done += piece;
+                copied += piece;
+                ShowProgress("copying", copied, total);
+            }
+        }
     });
     return std::nullopt;
 }

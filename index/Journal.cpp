@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/InterruptHold.h"
+#include "platform/ShowMessage.h"
 
 #include <algorithm>
 #include <array>
@@ -185,6 +186,10 @@ void PlayBack(TFileStream& file, TFileStream& journal, const Recorded& recorded)
     std::array<unsigned char, RecordSize> record{};
     std::int64_t repeats = 0;  // copies of the record's block still to write
     std::int64_t laidOut = 0;  // copies of it in `chunk`
+    std::int64_t total = 0;
+    for (const JournalRange& range : recorded.ranges)
+        total += range.length / BlockSize;
+    std::int64_t written = 0;
     journal.Seek(recorded.records);
     for (const JournalRange& range : recorded.ranges) {
         const std::int64_t end = range.offset + range.length;
@@ -205,6 +210,8 @@ void PlayBack(TFileStream& file, TFileStream& journal, const Recorded& recorded)
             file.WriteBuffer(chunk.data(), static_cast<std::size_t>(now * BlockSize));
             at += now * BlockSize;
             repeats -= now;
+            written += now;
+            ShowProgress("undoing", written, total);
         }
     }
     file.Flush();

@@ -15,6 +15,10 @@ std::vector<std::string> Utf8Arguments(int argc, char* argv[]);
 /// or pipe as the UTF-8 bytes; on POSIX, as the bytes.
 void WriteText(std::FILE* stream, std::string_view utf8);
 
+/// Whether `stream` (standard output or error) is a terminal, or on Windows
+/// a console, that a person reads.
+bool IsTerminal(std::FILE* stream);
+
 /// Whether text beyond ASCII written to standard output shows as meant: on
 /// POSIX, when the user's locale (LC_ALL, LC_CTYPE, LANG) is a UTF-8 one; on
 /// Windows, always (see WriteText).

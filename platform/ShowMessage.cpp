@@ -17,6 +17,12 @@ MessagePresenter& NoticePresenter()
     return presenter;
 }
 
+ProgressPresenter& ProgressShower()
+{
+    static ProgressPresenter presenter;
+    return presenter;
+}
+
 } // namespace
 
 void ShowMessage(const std::string& text)
@@ -48,4 +54,15 @@ void ShowNotice(const std::string& text)
 MessagePresenter SetNoticePresenter(MessagePresenter presenter)
 {
     return std::exchange(NoticePresenter(), std::move(presenter));
+}
+
+void ShowProgress(const char* stage, std::int64_t done, std::int64_t total)
+{
+    if (const auto& presenter = ProgressShower())
+        presenter(stage, done, total);
+}
+
+ProgressPresenter SetProgressPresenter(ProgressPresenter presenter)
+{
+    return std::exchange(ProgressShower(), std::move(presenter));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -23,3 +24,15 @@ void ShowNotice(const std::string& text);
 /// Installs `presenter` for ShowNotice (an empty one restores the default)
 /// and returns the one it replaces.
 MessagePresenter SetNoticePresenter(MessagePresenter presenter);
+
+/// How far a long piece of work has come: `done` of `total` blocks of its
+/// stage ("checking", "copying", "undoing").
+using ProgressPresenter = std::function<void(const char* stage, std::int64_t done, std::int64_t total)>;
+
+/// Tells the installed progress presenter how far the work has come; without
+/// one, nothing. Called for every chunk of work: a presenter keeps it cheap.
+void ShowProgress(const char* stage, std::int64_t done, std::int64_t total);
+
+/// Installs `presenter` for ShowProgress (an empty one removes it) and
+/// returns the one it replaces.
+ProgressPresenter SetProgressPresenter(ProgressPresenter presenter);

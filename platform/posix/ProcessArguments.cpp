@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
+#include <unistd.h>
 
 std::vector<std::string> Utf8Arguments(int argc, char* argv[])
 {
@@ -14,6 +15,11 @@ std::vector<std::string> Utf8Arguments(int argc, char* argv[])
 void WriteText(std::FILE* stream, std::string_view utf8)
 {
     std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
+
+bool IsTerminal(std::FILE* stream)
+{
+    return isatty(fileno(stream)) == 1;
 }
 
 bool OutputTakesUtf8()

@@ -21,13 +21,28 @@ std::vector<std::string> Utf8Arguments(int, char*[])
     return arguments;
 }
 
+namespace {
+
+// The console that `stream` writes to; nothing when it goes elsewhere.
+HANDLE ConsoleOf(std::FILE* stream)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+} // namespace
+
+bool IsTerminal(std::FILE* stream)
+{
+    return ConsoleOf(stream) != nullptr;
+}
+
 void WriteText(std::FILE* stream, std::string_view utf8)
 {
     // A console shows UTF-16 text as it is; bytes it would read in its code
     // page, which this program has no business changing.
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    DWORD mode = 0;
-    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+    if (const HANDLE handle = ConsoleOf(stream)) {
         std::fflush(stream);
         const std::wstring wide = Wide(std::string(utf8));
         DWORD written = 0;

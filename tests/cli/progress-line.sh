@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# brennvik-cli's progress line, on a real terminal (script(1) gives the
+# program one and records what it writes there): a range copy and the undoing
+# of one, slowed by strace, show the line and take it away before the
+# outcome; with standard error not a terminal, nothing is added.
+#   progress-line.sh BRENNVIK-CLI
+set -euo pipefail
+cli=$(realpath "$1")
+command -v strace >/dev/null && strace -o /dev/null /bin/true 2>/dev/null || { echo "strace cannot trace a program here"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+cd "$work"
+# 20,000 blocks in use (zeros), then 20,000 empty ones: the copy of the
+# first onto the second is six calls of copy_file_range.
+blocks=20000
+fresh() {
+  head -c $((blocks * 2100)) /dev/zero >Anim.idx
+  head -c $((blocks * 2100)) /dev/zero | tr '\0' '\377' >>Anim.idx
+}
+copy="$cli copy 200 $((200 + blocks)) --count $blocks"
+slow_copy="strace -f -o /dev/null -e trace=copy_file_range -e inject=copy_file_range:delay_exit=400000"
+
+# The screen's lines once a terminal has taken the bytes (script's own first
+# and last lines left out): a carriage return
+# goes back to the start of the line, and what follows overwrites.
+screen() {
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+text = open(sys.argv[1], encoding="utf-8", newline="").read().replace("\r\n", "\n")
+for line in text.split("\n"):
+    if line.startswith(("Script started", "Script done")):  # script's own
+        continue
+    shown = ""
+    for part in line.split("\r"):
+        shown = part + shown[len(part):]
+    print(shown.rstrip())
+PY
+}
+
+# Standard error on the terminal, standard output to a file.
+fresh
+script -qec "$slow_copy $copy >out.txt" terminal.txt >/dev/null
+[[ $(cat out.txt) == "Усё!" ]] || fail "standard output of the copy: $(cat out.txt)"
+grep -aqE "copying [0-9]+/$blocks blocks, [0-9]+ blocks/s, [0-9]+ s left" terminal.txt ||
+  fail "no progress line: $(cat -v terminal.txt)"
+[[ -z $(screen terminal.txt | tr -d '\n') ]] || fail "the progress line was left: $(screen terminal.txt)"
+
+# Both on the terminal: "Усё!" stands alone on its line.
+fresh
+script -qec "$slow_copy $copy" terminal.txt >/dev/null
+[[ $(screen terminal.txt | grep -v '^$') == "Усё!" ]] || fail "the terminal shows: $(screen terminal.txt)"
+
+# A copy killed half-way, undone by the next command: its progress too.
+fresh
+if (strace -f -o /dev/null -e trace=copy_file_range -e inject=copy_file_range:signal=KILL:when=3 $copy >/dev/null 2>&1) 2>/dev/null; then
+  fail "the copy was not killed"
+fi
+script -qec "strace -f -o /dev/null -e trace=pwrite64 -e inject=pwrite64:delay_exit=6000 $cli status 20200" terminal.txt >/dev/null
+grep -aqE "undoing [0-9]+/$blocks blocks" terminal.txt || fail "no progress of the undoing: $(cat -v terminal.txt)"
+[[ $(screen terminal.txt | grep -v '^$' | tail -1) == "20200 empty" ]] || fail "after the undoing: $(screen terminal.txt)"
+
+# Standard error to a file: nothing but what was there before.
+fresh
+$slow_copy $copy >out.txt 2>err.txt
+[[ $(cat out.txt) == "Усё!" && ! -s err.txt ]] || fail "not on a terminal: out '$(cat out.txt)', err '$(cat err.txt)'"
+echo "progress shown on a terminal and taken away before the outcome; nothing when standard error is a file"
