@@ -17,17 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Blocks 200 to 219: 201, 202, 203 and 205 in use, the others empty.
-Bytes FixtureIndex()
-{
-    Bytes file = EmptyIndex(20);
-    SetFirstField(file, 201, 0, 7);
-    SetFirstField(file, 202, 174, 0);
-    SetFirstField(file, 203, 90, -2);
-    SetFirstField(file, 205, 3, 1);
-    return file;
-}
-
 // Every name in the folder with its modification time, and the folder's
 // own: what a refusal and a dry run leave as they were.
 std::vector<std::pair<std::string, fs::file_time_type>> StateOf(const fs::path& folder)
@@ -65,7 +54,7 @@ const std::vector<std::string> FromAPipe = {"/bin/sh", "-c", "cat plan.txt | exe
 TEST_P(PlanTest, MakesEveryCopyOrNone)
 {
     const PlanRun& row = GetParam();
-    WriteFile("Anim.idx", FixtureIndex());
+    WriteFile("Anim.idx", TwentyBlocksFourUsed());
     WriteFile("plan.txt", Bytes(row.plan.begin(), row.plan.end()));
     // Modification times a second back, so that any write shows.
     for (const char* name : {"Anim.idx", "plan.txt", "."})
@@ -79,7 +68,7 @@ TEST_P(PlanTest, MakesEveryCopyOrNone)
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.out, row.out);
     EXPECT_EQ(result.err, Here(row.err));
-    Bytes expected = FixtureIndex();
+    Bytes expected = TwentyBlocksFourUsed();
     for (const auto& [from, to] : row.copies)
         expected = WithBlockCopied(expected, from, to);
     EXPECT_EQ(ReadFile("Anim.idx"), expected);

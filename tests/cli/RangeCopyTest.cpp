@@ -13,17 +13,6 @@
 
 namespace {
 
-// Blocks 200 to 219: 201, 202, 203 and 205 in use, the others empty.
-Bytes FixtureIndex()
-{
-    Bytes file = EmptyIndex(20);
-    SetFirstField(file, 201, 0, 7);
-    SetFirstField(file, 202, 174, 0);
-    SetFirstField(file, 203, 90, -2);
-    SetFirstField(file, 205, 3, 1);
-    return file;
-}
-
 const std::string Outside = " номер вне файла! Допустимы номера от 200 до 219.\n";
 
 struct RangeCopy {
@@ -83,7 +72,7 @@ private:
 TEST_P(RangeCopyTest, CopiesAllOrNothingAndExitsWithItsStatus)
 {
     const RangeCopy& row = GetParam();
-    WriteFile("Anim.idx", FixtureIndex());
+    WriteFile("Anim.idx", TwentyBlocksFourUsed());
     std::optional<Immutable> immutable;
     if (row.folderTakesNoFile && !immutable.emplace().Made())
         GTEST_SKIP() << "no folder can be made immutable here (chattr +i needs root and ext2-4, XFS or Btrfs)";
@@ -92,7 +81,7 @@ TEST_P(RangeCopyTest, CopiesAllOrNothingAndExitsWithItsStatus)
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.out, row.out);
     EXPECT_EQ(result.err.substr(0, row.status == 64 ? result.err.find('\n') + 1 : std::string::npos), Here(row.err));
-    Bytes expected = FixtureIndex();
+    Bytes expected = TwentyBlocksFourUsed();
     for (const auto& [from, to] : row.copies)
         expected = WithBlockCopied(expected, from, to);
     EXPECT_EQ(ReadFile("Anim.idx"), expected);

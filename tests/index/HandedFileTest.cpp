@@ -60,6 +60,15 @@ TEST_F(HandedFileTest, TheFileHandedIsTheOneCopiedIntoWhateverLiesBesideIt)
     }
 }
 
+TEST_F(HandedFileTest, AHandedFileThatIsGoneIsNotTakenForAnotherOfItsNameInOtherLetters)
+{
+    // anim.IDX was handed, then removed; Anim.idx beside it is another file.
+    WriteFile("Anim.idx", FixtureIndex());
+    WorkOnHandedFile(HandedFile{"anim.IDX", "/data/anim.IDX"});
+    EXPECT_EQ(Copy(), "Cannot open file /data/anim.IDX");
+    EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
+}
+
 TEST_F(HandedFileTest, AFolderThatCannotBeListedDoesNotMatter)
 {
     WriteFile("anim.IDX", FixtureIndex());

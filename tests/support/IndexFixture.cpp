@@ -72,6 +72,16 @@ std::string Here(std::string text)
     return text;
 }
 
+Bytes TwentyBlocksFourUsed()
+{
+    Bytes file = EmptyIndex(20);
+    SetFirstField(file, 201, 0, 7);
+    SetFirstField(file, 202, 174, 0);
+    SetFirstField(file, 203, 90, -2);
+    SetFirstField(file, 205, 3, 1);
+    return file;
+}
+
 void WriteSealedJournal(const fs::path& path, const Bytes& file, std::int32_t number)
 {
     const auto put = [](Bytes& bytes, std::uint64_t value, int size) {

@@ -32,6 +32,11 @@ private:
 /// entry, so a copy that drops or shifts them shows.
 Bytes EmptyIndex(int blocks);
 
+/// Blocks 200 to 219 of EmptyIndex: 201, 202, 203 and 205 in use, each by
+/// another entry, the others empty. The command line's range and plan tables
+/// work on it.
+Bytes TwentyBlocksFourUsed();
+
 /// Sets the first field of entry `entry` of block `number`.
 void SetFirstField(Bytes& file, std::int32_t number, int entry, std::int32_t value);
 

@@ -4,7 +4,8 @@
 #  1. the copy is ended with TerminateProcess (taskkill /F) while it writes
 #     the new range; the next command undoes the part written, says so, and
 #     leaves no journal;
-#  2. the copy runs to its end; the new range is checked byte for byte.
+#  2. the copy runs to its end in a console, which shows its progress; the
+#     new range is checked byte for byte.
 #   large-range-under-wine.sh WINE BRENNVIK-CLI.EXE
 set -euo pipefail
 wine=$1
@@ -35,9 +36,15 @@ err=$(tr -d '\r' <"$work/err")
 new_range_is '\377' || fail "the part of the ended copy is still in the file"
 echo "brennvik-cli.exe under Wine: a copy of $count blocks ended by TerminateProcess while writing, undone by the next command"
 
-status=0
-out=$("$wine" "$cli" copy 200 1000200 --count "$count" 2>"$work/err") || status=$?
-[[ $status -eq 0 && $out == "Усё!"* ]] || fail "copy of $count blocks: exit $status, $out $(cat "$work/err")"
+# In a console of its own (a terminal for Wine, through script): the
+# progress line, then the outcome. The undoing above, its standard error a
+# file, added nothing to the notice.
+cli_w="Z:${cli//\//\\}"
+script -qfc "\"$wine\" cmd /c \"$cli_w copy 200 1000200 --count $count\"" /dev/null </dev/null |
+  sed 's/\x1b\[[^a-zA-Z]*[a-zA-Z]//g' >"$work/screen"
+grep -aqE "(checking|copying) [0-9]+/$count blocks, [0-9]+ blocks/s" "$work/screen" ||
+  fail "no progress in the console: $(cat -v "$work/screen" | tail -c 600)"
+grep -aq "Усё!" "$work/screen" || fail "copy of $count blocks in a console: $(cat -v "$work/screen" | tail -c 600)"
 new_range_is '\0' || fail "the new range is not the source range"
 [[ -e Anim.idx-journal ]] && fail "the journal is left after the copy"
-echo "brennvik-cli.exe under Wine: $count blocks (2.1 GB) copied in one run; new range checked"
+echo "brennvik-cli.exe under Wine: $count blocks (2.1 GB) copied in one run, its progress shown in the console; new range checked"
