@@ -7,6 +7,8 @@
 set -euo pipefail
 cli=$(realpath "$1")
 command -v strace >/dev/null && strace -o /dev/null /bin/true 2>/dev/null || { echo "strace cannot trace a program here"; exit 77; }
+# A sanitized build's leak check cannot run under strace's tracing.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -53,7 +55,9 @@ script -qec "$slow_copy $copy" terminal.txt >/dev/null
 
 # A copy killed half-way, undone by the next command: its progress too.
 fresh
-if (strace -f -o /dev/null -e trace=copy_file_range -e inject=copy_file_range:signal=KILL:when=3 $copy >/dev/null 2>&1) 2>/dev/null; then
+# In the background: bash then tells nothing of the kill.
+strace -f -o /dev/null -e trace=copy_file_range -e inject=copy_file_range:signal=KILL:when=3 $copy >/dev/null 2>&1 &
+if { wait $!; } 2>/dev/null; then
   fail "the copy was not killed"
 fi
 script -qec "strace -f -o /dev/null -e trace=pwrite64 -e inject=pwrite64:delay_exit=6000 $cli status 20200" terminal.txt >/dev/null

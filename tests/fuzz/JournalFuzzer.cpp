@@ -3,6 +3,9 @@
 // changes only when the journal is sealed and fits it, and then into the
 // blocks the journal records; a journal that is kept comes with an error.
 //
+// Both forms are read: one range in the header ("BRVKJRN1"), or a list of
+// ranges after it ("BRVKJRN2").
+//
 // Input: byte 0 chooses whether the fuzzer seals the rest itself (an end
 // mark and the checksum after it), so that the reading past the seal is
 // explored too; the rest is the journal.
@@ -20,6 +23,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,7 +62,7 @@ std::uint64_t Get(const unsigned char* at, int bytes)
 
 bool IsSealed(const Bytes& journal)
 {
-    if (journal.size() < 56)
+    if (journal.size() < 48)  // the shortest header (32 bytes) and the trailer
         return false;
     const std::size_t body = journal.size() - 16;
     if (!std::equal(EndMark.begin(), EndMark.end(), journal.begin() + static_cast<std::ptrdiff_t>(body)))
@@ -68,13 +72,28 @@ bool IsSealed(const Bytes& journal)
     return Get(&journal[body + 8], 8) == checksum.Value();
 }
 
-// The file as a sealed journal that was played back leaves it: each record's
-// block as many times as it says, from the header's offset on.
+// The file as a sealed journal that was played back leaves it: the blocks
+// of its records, each as many times as it says, over its ranges in order.
+// A journal of one range in the earlier form holds the range in its header.
 Bytes PlayedBack(Bytes file, const Bytes& journal)
 {
-    std::size_t at = static_cast<std::size_t>(Get(&journal[16], 8));
-    for (std::size_t record = 40; record + 2104 <= journal.size() - 16; record += 2104) {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;  // offset, length
+    std::size_t records = 0;
+    if (journal[7] == '2') {
+        const std::size_t count = static_cast<std::size_t>(Get(&journal[24], 8));
+        for (std::size_t i = 0; i < count; ++i)
+            ranges.emplace_back(Get(&journal[32 + 16 * i], 8), Get(&journal[40 + 16 * i], 8));
+        records = 32 + 16 * count;
+    } else {
+        ranges.emplace_back(Get(&journal[16], 8), Get(&journal[24], 8));
+        records = 40;
+    }
+    std::size_t range = 0;
+    std::size_t at = ranges[0].first;
+    for (std::size_t record = records; record + 2104 <= journal.size() - 16; record += 2104) {
         for (std::uint64_t n = Get(&journal[record], 4); n > 0; --n, at += Block) {
+            while (at >= ranges[range].first + ranges[range].second)
+                at = ranges[++range].first;
             if (at + Block > file.size())
                 Fail("a journal was played back past the end of the file");
             std::memcpy(&file[at], &journal[record + 4], Block);
