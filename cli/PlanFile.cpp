@@ -51,25 +51,25 @@ Plan ParsePlan(const std::string& name, std::string_view text)
             line.remove_suffix(1);
         line = line.substr(0, line.find('#'));
 
-        const std::string where = name + ":" + std::to_string(number) + ": ";
+        const auto where = [&] { return name + ":" + std::to_string(number) + ": "; };
         const std::vector<std::string_view> fields = Fields(line);
         if (fields.empty())
             continue;
         if (fields.size() > 3 || fields.size() < 2)
-            throw PlanError(where + "a copy is SOURCE NEW or SOURCE NEW COUNT, not " + std::to_string(fields.size()) +
+            throw PlanError(where() + "a copy is SOURCE NEW or SOURCE NEW COUNT, not " + std::to_string(fields.size()) +
                             (fields.size() == 1 ? " field" : " fields"));
         std::int32_t numbers[3] = {};
         for (std::size_t i = 0; i < fields.size(); ++i) {
             try {
                 numbers[i] = StrToInt(std::string(fields[i]));
             } catch (const EConvertError& error) {
-                throw PlanError(where + error.Message());
+                throw PlanError(where() + error.Message());
             }
         }
         PlannedCopy copy{numbers[0], numbers[1], std::nullopt};
         if (fields.size() == 3) {
             if (numbers[2] < 1 || numbers[2] > MostRangeBlocks)
-                throw PlanError(where + "COUNT must be from 1 to " + std::to_string(MostRangeBlocks) + ", not " +
+                throw PlanError(where() + "COUNT must be from 1 to " + std::to_string(MostRangeBlocks) + ", not " +
                                 std::string(fields[2]));
             copy.count = numbers[2];
         }

@@ -2,7 +2,7 @@
 
 #include "platform/ProcessArguments.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace {
 

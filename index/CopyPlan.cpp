@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/ShowMessage.h"
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -38,9 +39,9 @@ public:
     /// The first filled number of the `count` from `first` on, if any.
     std::optional<std::int64_t> FirstIn(std::int64_t first, std::int64_t count) const
     {
-        const auto next = runs_.upper_bound(first);
-        if (next != runs_.begin() && std::prev(next)->second > first)
+        if (RunHolding(first) != runs_.end())
             return first;
+        const auto next = runs_.upper_bound(first);
         if (next != runs_.end() && next->first < first + count)
             return next->first;
         return std::nullopt;
@@ -50,13 +51,18 @@ public:
     /// itself when none does.
     std::int64_t RunEndAt(std::int64_t number) const
     {
-        const auto next = runs_.upper_bound(number);
-        if (next != runs_.begin() && std::prev(next)->second > number)
-            return std::prev(next)->second;
-        return number;
+        const auto run = RunHolding(number);
+        return run != runs_.end() ? run->second : number;
     }
 
 private:
+    // The run that holds `number`, or the end.
+    std::map<std::int64_t, std::int64_t>::const_iterator RunHolding(std::int64_t number) const
+    {
+        const auto next = runs_.upper_bound(number);
+        return next != runs_.begin() && std::prev(next)->second > number ? std::prev(next) : runs_.end();
+    }
+
     std::map<std::int64_t, std::int64_t> runs_;
 };
 
