@@ -7,6 +7,7 @@
 #include "index/Messages.h"
 #include "index/OpenIndexFile.h"
 #include "platform/Exception.h"
+#include "platform/LargeBuffer.h"
 #include "platform/ShowMessage.h"
 
 #include <algorithm>
@@ -29,6 +30,17 @@ std::int64_t BlocksOf(const std::vector<PlannedCopy>& copies)
 // its 8 MiB): a range is copied in such pieces, its progress told after each.
 constexpr std::int64_t CopyPieceBlocks = (8 << 20) / BlockSize;
 
+// The `count` blocks from number `source` on, copied onto those from
+// `target` on.
+struct Stretch {
+    std::int32_t source = 0;
+    std::int32_t target = 0;
+    std::int64_t count = 0;
+};
+
+// Told of each piece of blocks made.
+using Made = std::function<void(std::int64_t blocks)>;
+
 // The new blocks that the copies checked so far fill, as runs of numbers:
 // the first → one past the last. A copy's new blocks were empty, so no two
 // runs overlap.
@@ -39,31 +51,48 @@ public:
     /// The first filled number of the `count` from `first` on, if any.
     std::optional<std::int64_t> FirstIn(std::int64_t first, std::int64_t count) const
     {
-        if (RunHolding(first) != runs_.end())
-            return first;
         const auto next = runs_.upper_bound(first);
+        if (next != runs_.begin() && std::prev(next)->second > first)
+            return first;
         if (next != runs_.end() && next->first < first + count)
             return next->first;
         return std::nullopt;
     }
 
-    /// One past the end of the filled run that holds `number`; `number`
-    /// itself when none does.
-    std::int64_t RunEndAt(std::int64_t number) const
+private:
+    std::map<std::int64_t, std::int64_t> runs_;
+};
+
+// The new ranges of a plan's first copies, none overlapping another, for
+// the copy that fills a block.
+class NewRanges {
+public:
+    NewRanges(const std::vector<PlannedCopy>& copies, const std::vector<std::size_t>& inTargetOrder, std::size_t count)
+        : copies_(copies)
     {
-        const auto run = RunHolding(number);
-        return run != runs_.end() ? run->second : number;
+        std::copy_if(inTargetOrder.begin(), inTargetOrder.end(), std::back_inserter(order_),
+                     [&](std::size_t copy) { return copy < count; });
     }
+
+    /// The copy whose new range holds `number`, if any.
+    std::optional<std::size_t> Filling(std::int64_t number) const
+    {
+        const auto next = std::upper_bound(order_.begin(), order_.end(), number,
+                                           [&](std::int64_t n, std::size_t copy) { return n < copies_[copy].target; });
+        if (next == order_.begin())
+            return std::nullopt;
+        const PlannedCopy& copy = copies_[*std::prev(next)];
+        if (number >= std::int64_t{copy.target} + copy.count.value_or(1))
+            return std::nullopt;
+        return *std::prev(next);
+    }
+
+    /// One past the last number of the new range of `copy`.
+    std::int64_t EndOf(std::size_t copy) const { return std::int64_t{copies_[copy].target} + copies_[copy].count.value_or(1); }
 
 private:
-    // The run that holds `number`, or the end.
-    std::map<std::int64_t, std::int64_t>::const_iterator RunHolding(std::int64_t number) const
-    {
-        const auto next = runs_.upper_bound(number);
-        return next != runs_.begin() && std::prev(next)->second > number ? std::prev(next) : runs_.end();
-    }
-
-    std::map<std::int64_t, std::int64_t> runs_;
+    const std::vector<PlannedCopy>& copies_;
+    std::vector<std::size_t> order_;
 };
 
 // Reads blocks for the checks a window at a time. The copies of a plan
@@ -144,117 +173,249 @@ std::optional<std::string> PlaceRefusal(const PlannedCopy& copy, std::int64_t fi
     return std::nullopt;
 }
 
-// Checks `copies` in order; each new range's old bytes are handed to
-// `journal` as they are read (the first copy's source is read before).
+// The places of `copies` in the order of the file of their `ranges`.
+std::vector<std::size_t> InOrderOf(const std::vector<PlannedCopy>& copies, std::int32_t PlannedCopy::*ranges)
+{
+    std::vector<std::size_t> order(copies.size());
+    for (std::size_t at = 0; at < order.size(); ++at)
+        order[at] = at;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return copies[a].*ranges < copies[b].*ranges; });
+    return order;
+}
+
+// What the reads found of one copy: the first of its source blocks that is
+// neither in use nor filled by an earlier copy, the first of its new blocks
+// in use in the file; -1 for none.
+struct Findings {
+    std::int64_t emptySource = -1;
+    std::int64_t usedNew = -1;
+};
+
+// Checks `copies` in order, as if each were made before the next is checked,
+// and returns the first refused. The blocks are read in the order of the
+// file, not of the plan: first every source range, then every new range,
+// each new range's old bytes handed to `journal` as they are read, in
+// `inTargetOrder`. `chained` tells whether a copy reads blocks that an
+// earlier one fills. Only the copies that can decide the answer are read:
+// none from the first refused by its numbers on, none from the first whose
+// new range meets an earlier one's on (but that one's own), and no new range
+// from the first refused by its source on.
 std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCopy>& copies,
-                                 const std::function<void(const unsigned char* blocks, std::int64_t count)>& journal)
+                                 const std::vector<std::size_t>& inTargetOrder,
+                                 const std::function<void(const unsigned char* blocks, std::int64_t count)>& journal,
+                                 bool& chained)
 {
     const std::int64_t fileSize = file.Size();
-    BlockWindow sources(file, fileSize);
-    BlockWindow targets(file, fileSize);
+    chained = false;
+    std::size_t readable = 0;
+    std::optional<std::string> placeRefusal;
+    std::optional<std::int64_t> overlap;  // the first number of copies[readable - 1] filled before it
     FilledBlocks filled;
+    for (; readable < copies.size(); ++readable) {
+        const PlannedCopy& copy = copies[readable];
+        if ((placeRefusal = PlaceRefusal(copy, fileSize)))
+            break;
+        if ((overlap = filled.FirstIn(copy.target, copy.count.value_or(1)))) {
+            ++readable;
+            break;
+        }
+        filled.Add(copy.target, copy.count.value_or(1));
+    }
+
+    std::vector<Findings> found(readable);
+    const NewRanges fillers(copies, inTargetOrder, overlap ? readable - 1 : readable);
     // Both ranges of every copy are read: each block read is half a block
     // checked.
     const std::int64_t total = BlocksOf(copies);
     std::int64_t read = 0;
-    for (std::size_t at = 0; at < copies.size(); ++at) {
+    BlockWindow window(file, fileSize);
+    std::size_t firstEmptySource = readable;
+    for (const std::size_t at : InOrderOf(copies, &PlannedCopy::source)) {
+        if (at >= readable)
+            continue;
         const PlannedCopy& copy = copies[at];
-        const std::int32_t count = copy.count.value_or(1);
-        if (auto refusal = PlaceRefusal(copy, fileSize))
-            return PlanRefusal{at, std::move(*refusal)};
-
-        // A source block is in use in the file, or filled by an earlier copy.
-        std::optional<std::int64_t> refused;
         std::int64_t filledUpTo = copy.source;
-        sources.Visit(copy.source, count, [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
+        window.Visit(copy.source, copy.count.value_or(1), [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
             for (std::int64_t i = 0; i < blocks; ++i) {
                 const std::int64_t number = copy.source + place + i;
                 if (number < filledUpTo || BlockBytesInUse(bytes + i * BlockSize))
                     continue;
-                filledUpTo = filled.RunEndAt(number);
-                if (filledUpTo == number) {
-                    refused = number;
+                const std::optional<std::size_t> filler = fillers.Filling(number);
+                if (!filler || *filler >= at) {
+                    found[at].emptySource = number;
+                    firstEmptySource = std::min(firstEmptySource, at);
                     return false;
                 }
+                filledUpTo = fillers.EndOf(*filler);
+                chained = true;
             }
             read += blocks;
             ShowProgress("checking", read / 2, total);
             return true;
         });
-        if (refused)
-            return PlanRefusal{at, copy.count ? SourceBlockEmptyText(*refused) : SourceEmptyText};
-
-        // A new block is empty in the file and not filled by an earlier copy;
-        // the file is read only up to the first that is.
-        const std::optional<std::int64_t> filledAt = filled.FirstIn(copy.target, count);
-        const std::int64_t unfilled = filledAt ? *filledAt - copy.target : count;
-        if (unfilled > 0) {
-            targets.Visit(copy.target, unfilled, [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
-                for (std::int64_t i = 0; i < blocks; ++i) {
-                    if (BlockBytesInUse(bytes + i * BlockSize)) {
-                        refused = copy.target + place + i;
-                        return false;
-                    }
-                }
-                journal(bytes, blocks);
-                read += blocks;
-                ShowProgress("checking", read / 2, total);
-                return true;
-            });
-        }
-        if (!refused)
-            refused = filledAt;
-        if (refused)
-            return PlanRefusal{at, copy.count ? NewBlockInUseText(*refused) : NewInUseText};
-        filled.Add(copy.target, count);
     }
+
+    for (const std::size_t at : inTargetOrder) {
+        if (at >= firstEmptySource)
+            continue;
+        const PlannedCopy& copy = copies[at];
+        window.Visit(copy.target, copy.count.value_or(1), [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
+            for (std::int64_t i = 0; i < blocks; ++i) {
+                if (BlockBytesInUse(bytes + i * BlockSize)) {
+                    found[at].usedNew = copy.target + place + i;
+                    return false;
+                }
+            }
+            journal(bytes, blocks);
+            read += blocks;
+            ShowProgress("checking", read / 2, total);
+            return true;
+        });
+    }
+
+    for (std::size_t at = 0; at < readable; ++at) {
+        const PlannedCopy& copy = copies[at];
+        if (found[at].emptySource >= 0)
+            return PlanRefusal{at, copy.count ? SourceBlockEmptyText(found[at].emptySource) : SourceEmptyText};
+        std::int64_t usedNew = found[at].usedNew;
+        if (at + 1 == readable && overlap && (usedNew < 0 || *overlap < usedNew))
+            usedNew = *overlap;
+        if (usedNew >= 0)
+            return PlanRefusal{at, copy.count ? NewBlockInUseText(usedNew) : NewInUseText};
+    }
+    if (placeRefusal)
+        return PlanRefusal{readable, std::move(*placeRefusal)};
     return std::nullopt;
+}
+
+// Copies the `count` blocks from number `source` on onto those from
+// `target` on, inside the file, a piece at a time, telling `made` of each.
+void CopyStretch(TFileStream& file, const Stretch& stretch, const Chunk& chunk, const Made& made)
+{
+    for (std::int64_t done = 0; done < stretch.count;) {
+        const std::int64_t piece = std::min(stretch.count - done, CopyPieceBlocks);
+        file.CopyWithin(BlockOffset(stretch.source) + done * BlockSize, BlockOffset(stretch.target) + done * BlockSize,
+                        static_cast<std::size_t>(piece * BlockSize), {chunk.data(), Chunk::Size});
+        done += piece;
+        made(piece);
+    }
+}
+
+// Makes `copies` one after another, in the plan's order.
+void MakeInPlanOrder(TFileStream& file, const std::vector<PlannedCopy>& copies, const Made& made)
+{
+    const Chunk chunk;
+    for (const PlannedCopy& copy : copies)
+        CopyStretch(file, {copy.source, copy.target, copy.count.value_or(1)}, chunk, made);
+}
+
+// Makes `copies`, none of which reads a block another fills, in the order
+// of their new ranges, `inTargetOrder`. Copies whose sources and new ranges
+// both follow one another are one stretch, copied inside the file as a range
+// is. Short stretches whose new ranges follow one another (a plan of single
+// copies onto a run of blocks, in any order) are gathered in memory, their
+// sources read a window at a time, and written at once, a piece at a time:
+// one read of many blocks and one write instead of a call for each copy.
+void MakeInTargetOrder(TFileStream& file, const std::vector<PlannedCopy>& copies,
+                       const std::vector<std::size_t>& inTargetOrder, const Made& made)
+{
+    const Chunk chunk;
+    BlockWindow sources(file, file.Size());
+    std::optional<LargeBuffer> gathered;  // taken at the first gathering
+    std::vector<Stretch> pending;  // new ranges one after another
+    std::int64_t pendingCount = 0;
+    const auto writePending = [&] {
+        if (pending.size() == 1) {
+            CopyStretch(file, pending.front(), chunk, made);
+        } else if (!pending.empty()) {
+            const std::int32_t first = pending.front().target;
+            if (!gathered)
+                gathered.emplace(static_cast<std::size_t>(CopyPieceBlocks * BlockSize));
+            std::sort(pending.begin(), pending.end(),
+                      [](const Stretch& a, const Stretch& b) { return a.source < b.source; });
+            for (const Stretch& stretch : pending) {
+                sources.Visit(stretch.source, stretch.count,
+                              [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
+                                  std::copy_n(bytes, blocks * BlockSize,
+                                              gathered->data() + (stretch.target - first + place) * BlockSize);
+                                  return true;
+                              });
+            }
+            file.Seek(BlockOffset(first));
+            file.WriteBuffer(gathered->data(), static_cast<std::size_t>(pendingCount * BlockSize));
+            made(pendingCount);
+        }
+        pending.clear();
+        pendingCount = 0;
+    };
+    for (std::size_t at = 0; at < inTargetOrder.size();) {
+        const PlannedCopy& first = copies[inTargetOrder[at]];
+        Stretch stretch{first.source, first.target, first.count.value_or(1)};
+        for (++at; at < inTargetOrder.size(); ++at) {
+            const PlannedCopy& next = copies[inTargetOrder[at]];
+            if (next.source != stretch.source + stretch.count || next.target != stretch.target + stretch.count)
+                break;
+            stretch.count += next.count.value_or(1);
+        }
+        if (stretch.count >= ChunkBlocks) {
+            writePending();
+            CopyStretch(file, stretch, chunk, made);
+            continue;
+        }
+        const bool follows = !pending.empty() && pending.back().target + pending.back().count == stretch.target;
+        if (!follows || pendingCount + stretch.count > CopyPieceBlocks)
+            writePending();
+        pending.push_back(stretch);
+        pendingCount += stretch.count;
+    }
+    writePending();
 }
 
 } // namespace
 
 std::optional<PlanRefusal> CheckCopies(TFileStream& file, const std::vector<PlannedCopy>& copies)
 {
-    return Check(file, copies, [](const unsigned char*, std::int64_t) {});
+    bool chained = false;
+    return Check(file, copies, InOrderOf(copies, &PlannedCopy::target), [](const unsigned char*, std::int64_t) {}, chained);
 }
 
 std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<PlannedCopy>& copies)
 {
     if (copies.empty())
         return std::nullopt;
-    // The journal is named once the first source is found in use, so that a
-    // copy refused at once costs no look-up; its records stay in memory
-    // while they fit, so that a refused plan usually leaves no trace.
+    // The journal keeps the new ranges in the order they are read in. It is
+    // named once the first new range is read, after the sources, so that a
+    // copy refused for its source costs no look-up; its records stay in
+    // memory while they fit, so that a refused plan usually leaves no trace.
+    const std::vector<std::size_t> inTargetOrder = InOrderOf(copies, &PlannedCopy::target);
     std::optional<JournalWriter> journal;
     const auto keep = [&](const unsigned char* blocks, std::int64_t count) {
         if (!journal) {
             std::vector<JournalRange> ranges;
             ranges.reserve(copies.size());
-            for (const PlannedCopy& copy : copies)
-                ranges.push_back({BlockOffset(copy.target), std::int64_t{copy.count.value_or(1)} * BlockSize});
+            for (const std::size_t at : inTargetOrder)
+                ranges.push_back({BlockOffset(copies[at].target), std::int64_t{copies[at].count.value_or(1)} * BlockSize});
             journal.emplace(file, ranges);
         }
         journal->Append(blocks, count);
     };
-    if (auto refusal = Check(file, copies, keep))
+    bool chained = false;
+    if (auto refusal = Check(file, copies, inTargetOrder, keep, chained))
         return refusal;
     journal->Commit();
 
-    const Chunk chunk;
     const std::int64_t total = BlocksOf(copies);
     std::int64_t copied = 0;
+    const auto made = [&](std::int64_t blocks) {
+        copied += blocks;
+        ShowProgress("copying", copied, total);
+    };
     WriteUnderJournal(file, *journal, [&] {
-        for (const PlannedCopy& copy : copies) {
-            const std::int64_t count = copy.count.value_or(1);
-            for (std::int64_t done = 0; done < count;) {
-                const std::int64_t piece = std::min(count - done, CopyPieceBlocks);
-                file.CopyWithin(BlockOffset(copy.source) + done * BlockSize, BlockOffset(copy.target) + done * BlockSize,
-                                static_cast<std::size_t>(piece * BlockSize), {chunk.data(), Chunk::Size});
-                done += piece;
-                copied += piece;
-                ShowProgress("copying", copied, total);
-            }
-        }
+        if (chained)
+            MakeInPlanOrder(file, copies, made);
+        else
+            MakeInTargetOrder(file, copies, inTargetOrder, made);
     });
     return std::nullopt;
 }

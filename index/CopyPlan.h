@@ -35,8 +35,12 @@ struct PlanRefusal {
 /// copies are written and the file flushed once, and the journal goes.
 /// Should a write or the flush fail, every new block gets its previous bytes
 /// back before the error leaves; should the process or the machine stop, the
-/// next open does that. The ranges are read and written a chunk at a time:
-/// the memory is the plan's and a chunk's, whatever the ranges.
+/// next open does that. The file is read in its own order, not the plan's,
+/// and, unless a copy reads blocks an earlier one fills, written in it too:
+/// single copies onto one run of blocks, made in any order, are gathered and
+/// written at once. The ranges are read and written a chunk at a time: the
+/// memory is the plan's, a chunk's and at most 8 MiB gathered, whatever the
+/// ranges.
 ///
 /// Expects each count from 1 to MostRangeBlocks.
 /// @throws EFCreateError, EReadError, EWriteError

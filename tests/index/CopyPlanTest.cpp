@@ -1,9 +1,12 @@
-// A plan's checks read the file ahead of the blocks they ask for: bytes
-// that cannot be read past those blocks are no error, bytes that cannot be
-// read among them are.
+// A plan is read and written in the order of the file, not of its lines:
+// what it makes and what it refuses must be what its copies made one after
+// another make and refuse. And its checks read the file ahead of the blocks
+// they ask for: bytes that cannot be read past those blocks are no error,
+// bytes that cannot be read among them are.
 
 #include "index/BlockLayout.h"
 #include "index/CopyPlan.h"
+#include "index/Messages.h"
 #include "platform/Exception.h"
 #include "platform/FaultInjection.h"
 #include "tests/support/IndexFixture.h"
@@ -11,7 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,6 +76,154 @@ TEST(CopyPlanTest, ABadBlockIsAnErrorOnlyWhenTheChecksNeedIt)
         EXPECT_EQ(ReadFile("Anim.idx"), expected) << "block " << row.bad;
         EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << "block " << row.bad;
     }
+}
+
+// What a plan does, by its meaning: its copies made one after another in
+// memory, each refused at its first block that fails against the bytes the
+// copies before it left.
+struct Outcome {
+    std::optional<std::size_t> refused;
+    std::string text;  // empty for a refusal by the numbers alone
+    Bytes file;
+};
+
+bool InFile(std::int32_t first, std::int64_t count, const Bytes& file)
+{
+    return first >= FirstNumber && BlockOffset(first) + count * BlockSize <= static_cast<std::int64_t>(file.size());
+}
+
+Outcome OneAfterAnother(Bytes file, const std::vector<PlannedCopy>& plan)
+{
+    const auto inUse = [&](std::int64_t number) {
+        return BlockBytesInUse(&file[static_cast<std::size_t>(BlockOffset(static_cast<std::int32_t>(number)))]);
+    };
+    for (std::size_t at = 0; at < plan.size(); ++at) {
+        const PlannedCopy& copy = plan[at];
+        const std::int64_t count = copy.count.value_or(1);
+        if (!InFile(copy.source, count, file) || !InFile(copy.target, count, file) ||
+            std::abs(std::int64_t{copy.source} - copy.target) < count)
+            return {at, "", file};
+        for (std::int64_t number = copy.source; number < copy.source + count; ++number) {
+            if (!inUse(number))
+                return {at, copy.count ? SourceBlockEmptyText(number) : SourceEmptyText, file};
+        }
+        for (std::int64_t number = copy.target; number < copy.target + count; ++number) {
+            if (inUse(number))
+                return {at, copy.count ? NewBlockInUseText(number) : NewInUseText, file};
+        }
+        std::memmove(&file[static_cast<std::size_t>(BlockOffset(copy.target))],
+                     &file[static_cast<std::size_t>(BlockOffset(copy.source))], static_cast<std::size_t>(count * BlockSize));
+    }
+    return {std::nullopt, "", file};
+}
+
+// `blocks` blocks from 200 on, about half of them in use, each used one
+// unlike the others.
+Bytes HalfInUse(int blocks, std::mt19937& random)
+{
+    Bytes file = EmptyIndex(blocks);
+    for (std::int32_t number = 200; number < 200 + blocks; ++number) {
+        if (random() % 2 == 0)
+            SetFirstField(file, number, static_cast<int>(random() % 175), number);
+    }
+    return file;
+}
+
+// A plan of `lines` copies that go in, each from blocks in use (or filled by
+// an earlier line) onto empty ones, a range now and then; but for the line
+// `bad` (-1 for none), which is picked at random and mostly refused. A file
+// with no room left ends the plan early.
+std::vector<PlannedCopy> PlanFor(const Bytes& file, int lines, int bad, std::mt19937& random)
+{
+    const auto blocks = static_cast<std::int32_t>(file.size() / BlockSize);
+    const auto any = [&] { return static_cast<std::int32_t>(200 + random() % static_cast<unsigned>(blocks)); };
+    Bytes state = file;
+    const auto all = [&](std::int32_t first, std::int32_t count, bool used) {
+        for (std::int32_t number = first; number < first + count; ++number) {
+            if (number >= 200 + blocks || BlockBytesInUse(&state[static_cast<std::size_t>(BlockOffset(number))]) != used)
+                return false;
+        }
+        return true;
+    };
+    const auto pick = [&](std::int32_t count, bool used) -> std::optional<std::int32_t> {
+        for (int tries = 0; tries < 200; ++tries) {
+            if (const std::int32_t first = any(); all(first, count, used))
+                return first;
+        }
+        return std::nullopt;
+    };
+    std::vector<PlannedCopy> plan;
+    for (int misses = 0; static_cast<int>(plan.size()) < lines && misses < 20;) {
+        PlannedCopy copy{any(), any(), std::nullopt};
+        if (bad == static_cast<int>(plan.size())) {
+            if (random() % 4 == 0)
+                copy.target = 200 + blocks + static_cast<std::int32_t>(random() % 3);
+        } else {
+            const unsigned kind = random() % 8;
+            const std::int32_t count = kind == 0 ? 1 + static_cast<std::int32_t>(random() % 80)
+                                                 : kind < 3 ? 1 + static_cast<std::int32_t>(random() % 3) : 1;
+            const std::optional<std::int32_t> source = pick(count, true);
+            const std::optional<std::int32_t> target = pick(count, false);
+            if (!source || !target || std::abs(*source - *target) < count) {
+                ++misses;
+                continue;
+            }
+            copy = {*source, *target, kind < 3 ? std::optional{count} : std::nullopt};
+        }
+        plan.push_back(copy);
+        state = OneAfterAnother(state, {copy}).file;
+    }
+    return plan;
+}
+
+void ExpectAsOneAfterAnother(const Bytes& before, const std::vector<PlannedCopy>& plan, const std::string& name)
+{
+    const Outcome expected = OneAfterAnother(before, plan);
+    for (const bool dryRun : {true, false}) {
+        WriteFile("Anim.idx", before);
+        const std::optional<PlanRefusal> refusal = ApplyPlan(plan, dryRun);
+        const std::string run = name + (dryRun ? ", dry run" : "");
+        ASSERT_EQ(refusal.has_value(), expected.refused.has_value()) << run << (refusal ? ": " + refusal->text : "");
+        if (refusal) {
+            EXPECT_EQ(refusal->copy, *expected.refused) << run;
+            if (!expected.text.empty()) {
+                EXPECT_EQ(refusal->text, expected.text) << run;
+            }
+        }
+        EXPECT_TRUE(ReadFile("Anim.idx") == (dryRun || refusal ? before : expected.file)) << run;
+        EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << run;
+    }
+}
+
+TEST(CopyPlanTest, APlanMakesAndRefusesWhatItsCopiesOneAfterAnotherWould)
+{
+    std::mt19937 random(20261216);
+    WorkingFolder folder;
+    for (int round = 0; round < 150 && !HasFailure(); ++round) {
+        const Bytes before = HalfInUse(round % 2 == 0 ? 40 : 300, random);
+        const int lines = 1 + static_cast<int>(random() % 24);
+        const int bad = round % 3 == 0 ? static_cast<int>(random() % static_cast<unsigned>(lines)) : -1;
+        const std::vector<PlannedCopy> plan = PlanFor(before, lines, bad, random);
+        ExpectAsOneAfterAnother(before, plan, "plan " + std::to_string(round));
+    }
+}
+
+// More single copies onto one run of blocks, in random order, than are
+// written at once: the run is written in two pieces, each gathered from
+// sources all over the file.
+TEST(CopyPlanTest, AShuffledPlanOntoOneRunLargerThanAWriteIsMadeWhole)
+{
+    std::mt19937 random(7);
+    WorkingFolder folder;
+    constexpr std::int32_t Copies = 4500;
+    Bytes before = EmptyIndex(2 * Copies);
+    std::vector<PlannedCopy> plan;
+    for (std::int32_t i = 0; i < Copies; ++i) {
+        SetFirstField(before, 200 + i, i % 175, i);
+        plan.push_back({200 + i, 200 + Copies + i, std::nullopt});
+    }
+    std::shuffle(plan.begin(), plan.end(), random);
+    ExpectAsOneAfterAnother(before, plan, "4500 shuffled copies");
 }
 
 } // namespace

@@ -253,6 +253,24 @@ Copy APlan()
             }};
 }
 
+// Blocks 200 to 219, 201 to 203 in use; a plan of single copies onto 210 to
+// 212, none from a block another fills, in no order: they are gathered and
+// written at once, and their journal keeps the new blocks in the order of
+// the file, not of the plan.
+Copy AGatheredPlan()
+{
+    Bytes before = EmptyIndex(20);
+    for (std::int32_t number = 201; number <= 203; ++number)
+        SetFirstField(before, number, 3 * number % 175, number);
+    Bytes after = before;
+    for (const auto& [from, to] : {std::pair{201, 212}, {203, 210}, {202, 211}})
+        after = WithBlockCopied(after, from, to);
+    return {"gathered plan", before, after, [] {
+                if (!ApplyPlan({{201, 212, std::nullopt}, {203, 210, std::nullopt}, {202, 211, std::nullopt}}, false))
+                    ShowMessage(DoneText);
+            }};
+}
+
 // How many points a whole run of `copy` passes, and how many flushes.
 struct Run {
     int points;
@@ -363,7 +381,7 @@ protected:
 
 TEST_F(CrashTest, EveryStopOfASingleCopyASmallRangeOrAPlanLeavesBeforeOrAfter)
 {
-    for (const Copy& copy : {SingleCopy(), SmallRange(), APlan()}) {
+    for (const Copy& copy : {SingleCopy(), SmallRange(), APlan(), AGatheredPlan()}) {
         const int points = PointsOfAWholeRun(copy);
         int stops = 0;
         for (int stopAt = 1; stopAt <= points; ++stopAt) {
@@ -404,7 +422,7 @@ TEST_F(CrashTest, RandomStopsOfALargeRangeLeaveBeforeOrAfter)
 
 TEST_F(CrashTest, AFailedFlushThenAPowerCutLeavesWhatTheProgramSaid)
 {
-    for (const Copy& copy : {SingleCopy(), SmallRange(), APlan()}) {
+    for (const Copy& copy : {SingleCopy(), SmallRange(), APlan(), AGatheredPlan()}) {
         const int flushes = AWholeRun(copy).flushes;
         for (int failFlush = 1; failFlush <= flushes; ++failFlush) {
             for (const Writes index : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
