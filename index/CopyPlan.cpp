@@ -107,8 +107,8 @@ public:
     /// Hands `visit` the bytes of the `count` blocks from `first` on (inside
     /// the file), a chunk at a time, with the place of the piece's first
     /// block in the stretch, until it returns false. @throws EReadError
-    void Visit(std::int64_t first, std::int64_t count,
-               const std::function<bool(std::int64_t place, std::int64_t blocks, const unsigned char* bytes)>& visit)
+    template <typename Visitor>  // bool(std::int64_t place, std::int64_t blocks, const unsigned char* bytes)
+    void Visit(std::int64_t first, std::int64_t count, const Visitor& visit)
     {
         if (count <= ChunkBlocks) {
             visit(0, count, Blocks(first, count));
@@ -184,6 +184,19 @@ std::vector<std::size_t> InOrderOf(const std::vector<PlannedCopy>& copies, std::
     return order;
 }
 
+// Whether any two of the new ranges of `copies` meet; when two do, the
+// first of them meets the one that follows it in `inTargetOrder`, so a look
+// at neighbours tells.
+bool AnyNewRangesMeet(const std::vector<PlannedCopy>& copies, const std::vector<std::size_t>& inTargetOrder)
+{
+    for (std::size_t at = 1; at < inTargetOrder.size(); ++at) {
+        const PlannedCopy& before = copies[inTargetOrder[at - 1]];
+        if (std::int64_t{before.target} + before.count.value_or(1) > copies[inTargetOrder[at]].target)
+            return true;
+    }
+    return false;
+}
+
 // What the reads found of one copy: the first of its source blocks that is
 // neither in use nor filled by an earlier copy, the first of its new blocks
 // in use in the file; -1 for none.
@@ -211,11 +224,14 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
     std::size_t readable = 0;
     std::optional<std::string> placeRefusal;
     std::optional<std::int64_t> overlap;  // the first number of copies[readable - 1] filled before it
+    const bool meet = AnyNewRangesMeet(copies, inTargetOrder);
     FilledBlocks filled;
     for (; readable < copies.size(); ++readable) {
         const PlannedCopy& copy = copies[readable];
         if ((placeRefusal = PlaceRefusal(copy, fileSize)))
             break;
+        if (!meet)
+            continue;
         if ((overlap = filled.FirstIn(copy.target, copy.count.value_or(1)))) {
             ++readable;
             break;
