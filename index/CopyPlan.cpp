@@ -88,7 +88,10 @@ public:
     }
 
     /// One past the last number of the new range of `copy`.
-    std::int64_t EndOf(std::size_t copy) const { return std::int64_t{copies_[copy].target} + copies_[copy].count.value_or(1); }
+    std::int64_t EndOf(std::size_t copy) const
+    {
+        return std::int64_t{copies_[copy].target} + copies_[copy].count.value_or(1);
+    }
 
 private:
     const std::vector<PlannedCopy>& copies_;
@@ -252,7 +255,7 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
             continue;
         const PlannedCopy& copy = copies[at];
         std::int64_t filledUpTo = copy.source;
-        window.Visit(copy.source, copy.count.value_or(1), [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
+        const auto visit = [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
             for (std::int64_t i = 0; i < blocks; ++i) {
                 const std::int64_t number = copy.source + place + i;
                 if (number < filledUpTo || BlockBytesInUse(bytes + i * BlockSize))
@@ -269,14 +272,15 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
             read += blocks;
             ShowProgress("checking", read / 2, total);
             return true;
-        });
+        };
+        window.Visit(copy.source, copy.count.value_or(1), visit);
     }
 
     for (const std::size_t at : inTargetOrder) {
         if (at >= firstEmptySource)
             continue;
         const PlannedCopy& copy = copies[at];
-        window.Visit(copy.target, copy.count.value_or(1), [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
+        const auto visit = [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
             for (std::int64_t i = 0; i < blocks; ++i) {
                 if (BlockBytesInUse(bytes + i * BlockSize)) {
                     found[at].usedNew = copy.target + place + i;
@@ -287,7 +291,8 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
             read += blocks;
             ShowProgress("checking", read / 2, total);
             return true;
-        });
+        };
+        window.Visit(copy.target, copy.count.value_or(1), visit);
     }
 
     for (std::size_t at = 0; at < readable; ++at) {
@@ -393,7 +398,8 @@ void MakeInTargetOrder(TFileStream& file, const std::vector<PlannedCopy>& copies
 std::optional<PlanRefusal> CheckCopies(TFileStream& file, const std::vector<PlannedCopy>& copies)
 {
     bool chained = false;
-    return Check(file, copies, InOrderOf(copies, &PlannedCopy::target), [](const unsigned char*, std::int64_t) {}, chained);
+    const auto noJournal = [](const unsigned char*, std::int64_t) {};
+    return Check(file, copies, InOrderOf(copies, &PlannedCopy::target), noJournal, chained);
 }
 
 std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<PlannedCopy>& copies)
@@ -411,7 +417,8 @@ std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<Plann
             std::vector<JournalRange> ranges;
             ranges.reserve(copies.size());
             for (const std::size_t at : inTargetOrder)
-                ranges.push_back({BlockOffset(copies[at].target), std::int64_t{copies[at].count.value_or(1)} * BlockSize});
+                ranges.push_back(
+                    {BlockOffset(copies[at].target), std::int64_t{copies[at].count.value_or(1)} * BlockSize});
             journal.emplace(file, ranges);
         }
         journal->Append(blocks, count);

@@ -112,7 +112,8 @@ Outcome OneAfterAnother(Bytes file, const std::vector<PlannedCopy>& plan)
                 return {at, copy.count ? NewBlockInUseText(number) : NewInUseText, file};
         }
         std::memmove(&file[static_cast<std::size_t>(BlockOffset(copy.target))],
-                     &file[static_cast<std::size_t>(BlockOffset(copy.source))], static_cast<std::size_t>(count * BlockSize));
+                     &file[static_cast<std::size_t>(BlockOffset(copy.source))],
+                     static_cast<std::size_t>(count * BlockSize));
     }
     return {std::nullopt, "", file};
 }
@@ -140,7 +141,9 @@ std::vector<PlannedCopy> PlanFor(const Bytes& file, int lines, int bad, std::mt1
     Bytes state = file;
     const auto all = [&](std::int32_t first, std::int32_t count, bool used) {
         for (std::int32_t number = first; number < first + count; ++number) {
-            if (number >= 200 + blocks || BlockBytesInUse(&state[static_cast<std::size_t>(BlockOffset(number))]) != used)
+            if (number >= 200 + blocks)
+                return false;
+            if (BlockBytesInUse(&state[static_cast<std::size_t>(BlockOffset(number))]) != used)
                 return false;
         }
         return true;
