@@ -26,6 +26,12 @@ std::int64_t BlocksOf(const std::vector<PlannedCopy>& copies)
     return blocks;
 }
 
+// One past the last number of the new range of `copy`.
+std::int64_t NewEnd(const PlannedCopy& copy)
+{
+    return std::int64_t{copy.target} + copy.count.value_or(1);
+}
+
 // How many blocks the system copies inside the file in one call (just under
 // its 8 MiB): a range is copied in such pieces, its progress told after each.
 constexpr std::int64_t CopyPieceBlocks = (8 << 20) / BlockSize;
@@ -41,9 +47,9 @@ struct Stretch {
 // Told of each piece of blocks made.
 using Made = std::function<void(std::int64_t blocks)>;
 
-// The new blocks that the copies checked so far fill, as runs of numbers:
-// the first → one past the last. A copy's new blocks were empty, so no two
-// runs overlap.
+// The new blocks that a plan's copies fill, added in the plan's order, as
+// runs of numbers: the first → one past the last; for the first copy whose
+// new range meets an earlier one's. The runs added so far do not overlap.
 class FilledBlocks {
 public:
     void Add(std::int64_t first, std::int64_t count) { runs_[first] = first + count; }
@@ -81,28 +87,24 @@ public:
                                            [&](std::int64_t n, std::size_t copy) { return n < copies_[copy].target; });
         if (next == order_.begin())
             return std::nullopt;
-        const PlannedCopy& copy = copies_[*std::prev(next)];
-        if (number >= std::int64_t{copy.target} + copy.count.value_or(1))
+        if (number >= NewEnd(copies_[*std::prev(next)]))
             return std::nullopt;
         return *std::prev(next);
     }
 
     /// One past the last number of the new range of `copy`.
-    std::int64_t EndOf(std::size_t copy) const
-    {
-        return std::int64_t{copies_[copy].target} + copies_[copy].count.value_or(1);
-    }
+    std::int64_t EndOf(std::size_t copy) const { return NewEnd(copies_[copy]); }
 
 private:
     const std::vector<PlannedCopy>& copies_;
     std::vector<std::size_t> order_;
 };
 
-// Reads blocks for the checks a window at a time. The copies of a plan
-// mostly go up the file a few blocks apart: once a request follows the last
-// one, a whole chunk is read ahead and serves the next ones, one read of 64
-// blocks instead of dozens of reads of one. A request that does not follow
-// reads its own blocks only, so a plan in no order costs what it did.
+// Reads blocks a window at a time, for requests that go up the file (a
+// plan's ranges taken in the order of the file) a few blocks apart: once a
+// request follows the last one, a whole chunk is read ahead and serves the
+// next ones, one read of 64 blocks instead of dozens of reads of one. A
+// request that does not follow reads its own blocks only.
 class BlockWindow {
 public:
     BlockWindow(TFileStream& file, std::int64_t fileSize) : file_(file), end_(LastNumber(fileSize) + 1) {}
@@ -193,8 +195,7 @@ std::vector<std::size_t> InOrderOf(const std::vector<PlannedCopy>& copies, std::
 bool AnyNewRangesMeet(const std::vector<PlannedCopy>& copies, const std::vector<std::size_t>& inTargetOrder)
 {
     for (std::size_t at = 1; at < inTargetOrder.size(); ++at) {
-        const PlannedCopy& before = copies[inTargetOrder[at - 1]];
-        if (std::int64_t{before.target} + before.count.value_or(1) > copies[inTargetOrder[at]].target)
+        if (NewEnd(copies[inTargetOrder[at - 1]]) > copies[inTargetOrder[at]].target)
             return true;
     }
     return false;

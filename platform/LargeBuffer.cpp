@@ -11,7 +11,7 @@ std::size_t InHugePages(std::size_t size)
 } // namespace
 
 LargeBuffer::LargeBuffer(std::size_t size)
-    : size_(size), bytes_(static_cast<unsigned char*>(::operator new[](InHugePages(size), HugePage)))
+    : bytes_(static_cast<unsigned char*>(::operator new[](InHugePages(size), HugePage)))
 {
     sysmem::PreferHugePages(bytes_.get(), InHugePages(size));
 }

@@ -13,14 +13,12 @@ class LargeBuffer {
 public:
     explicit LargeBuffer(std::size_t size);
     unsigned char* data() const { return bytes_.get(); }
-    std::size_t size() const { return size_; }
 
 private:
     static constexpr std::align_val_t HugePage{2 << 20};
     struct Free {
         void operator()(unsigned char* bytes) const { ::operator delete[](bytes, HugePage); }
     };
-    std::size_t size_;
     std::unique_ptr<unsigned char[], Free> bytes_;
 };
 

@@ -87,11 +87,6 @@ struct Outcome {
     Bytes file;
 };
 
-bool InFile(std::int32_t first, std::int64_t count, const Bytes& file)
-{
-    return first >= FirstNumber && BlockOffset(first) + count * BlockSize <= static_cast<std::int64_t>(file.size());
-}
-
 Outcome OneAfterAnother(Bytes file, const std::vector<PlannedCopy>& plan)
 {
     const auto inUse = [&](std::int64_t number) {
@@ -100,7 +95,8 @@ Outcome OneAfterAnother(Bytes file, const std::vector<PlannedCopy>& plan)
     for (std::size_t at = 0; at < plan.size(); ++at) {
         const PlannedCopy& copy = plan[at];
         const std::int64_t count = copy.count.value_or(1);
-        if (!InFile(copy.source, count, file) || !InFile(copy.target, count, file) ||
+        const auto size = static_cast<std::int64_t>(file.size());
+        if (!RangeInFile(copy.source, count, size) || !RangeInFile(copy.target, count, size) ||
             std::abs(std::int64_t{copy.source} - copy.target) < count)
             return {at, "", file};
         for (std::int64_t number = copy.source; number < copy.source + count; ++number) {
