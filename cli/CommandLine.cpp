@@ -17,27 +17,39 @@ const char* UsageText()
            "  or:  brennvik-cli [-C DIR] status N...\n"
            "  or:  brennvik-cli [-C DIR] free [--from N] [--count K] [--run R]\n"
            "  or:  brennvik-cli [-C DIR] map [--from N] [--to M] [--ascii]\n"
+           "  or:  brennvik-cli [-C DIR] undo [--dry-run | --forget]\n"
+           "  or:  brennvik-cli [-C DIR] history\n"
            "  or:  brennvik-cli -h | --help | --version\n"
            "\n"
            "Works on Anim.idx in the current folder. copy holds it exclusively while it\n"
-           "runs, and so does apply; status, free and map only read it, held shared,\n"
-           "beside other readers, and so does a --dry-run.\n"
+           "runs, and so do apply and undo; status, free, map and history only read it,\n"
+           "held shared, beside other readers, and so does a --dry-run.\n"
            "  -C DIR, --directory=DIR\n"
            "          work on Anim.idx in DIR instead\n"
            "  copy    copy block SOURCE onto block NEW, if SOURCE is in use and NEW is empty;\n"
            "          with --count, the K blocks from SOURCE on onto the K blocks from NEW on,\n"
            "          all or nothing (K from 1 to 1000000). Every copy keeps the new blocks'\n"
-           "          old bytes in Anim.idx-journal until it is done; any command run after\n"
-           "          a copy that was killed or cut off by a power loss undoes it first\n"
+           "          old bytes in Anim.idx-history, written before the copy; any command\n"
+           "          run after a copy that was killed or cut off by a power loss undoes it\n"
+           "          first\n"
            "  apply   make the copies that the file PLAN (- for standard input) lists, one\n"
            "          a line: SOURCE NEW or SOURCE NEW COUNT; # begins a comment. They are\n"
            "          made in order, each seeing the ones before it, and all or nothing:\n"
            "          every line is checked first, and a refusal, named PLAN:LINE:, leaves\n"
-           "          the file as it was. One journal undoes the whole plan after a kill or a\n"
+           "          the file as it was. One record undoes the whole plan after a kill or a\n"
            "          power loss. A plan with no copy changes nothing and is no error\n"
+           "  undo    take back the newest copy, range or plan that Anim.idx-history keeps\n"
+           "          (the last 32 to 64 MiB of them, thousands of copies), all or nothing;\n"
+           "          again, the one before it. Refused, and nothing changed, when a block it\n"
+           "          wrote has changed since (another program wrote there); --forget then\n"
+           "          drops that one change from the history, leaving the file as it is, so\n"
+           "          that the ones before it can be taken back. Exit status 1 when nothing\n"
+           "          is recorded or the undo is refused\n"
+           "  history list the changes undo can take back, newest first: when, what made\n"
+           "          it, and its new blocks\n"
            "  -n, --dry-run\n"
-           "          for copy and apply: check and say what each copy would do, and change\n"
-           "          nothing; the exit status is the one the copy or the plan would have\n"
+           "          for copy, apply and undo: check and say what would be done, and change\n"
+           "          nothing; the exit status is the one the command would have\n"
            "  status  say for each number whether its block is used or empty; a number\n"
            "          outside the file gets its refusal in its place, and exit status 1\n"
            "  free    list the first K (10) empty block numbers from N (200) on; with\n"
@@ -69,7 +81,7 @@ struct LongOption {
 constexpr LongOption LongOptions[] = {
     {"--directory", true}, {"--count", true}, {"--from", true},    {"--to", true},
     {"--run", true},       {"--ascii", false}, {"--help", false}, {"--version", false},
-    {"--dry-run", false},
+    {"--dry-run", false},  {"--forget", false},
 };
 
 // The options each command takes, besides -C (--directory).
@@ -79,6 +91,8 @@ const std::map<std::string, std::vector<std::string>> CommandOptions = {
     {"status", {}},
     {"free", {"--from", "--count", "--run"}},
     {"map", {"--from", "--to", "--ascii"}},
+    {"undo", {"--dry-run", "--forget"}},
+    {"history", {}},
 };
 
 // An option as given: the long name it stands for ("-C" stands for
@@ -269,6 +283,15 @@ Invocation ParseCommandLine(std::vector<std::string> arguments)
         invocation.action = Invocation::Action::Apply;
         invocation.plan = rest.front();
         invocation.dryRun = given.count("--dry-run") > 0;
+    } else if (command == "undo" || command == "history") {
+        if (!rest.empty())
+            throw UsageError(command + " takes " + (command == "undo" ? "options only" : "no argument") + ", not '" +
+                             rest.front() + "'");
+        invocation.action = command == "undo" ? Invocation::Action::Undo : Invocation::Action::History;
+        invocation.dryRun = given.count("--dry-run") > 0;
+        invocation.forget = given.count("--forget") > 0;
+        if (invocation.dryRun && invocation.forget)
+            throw UsageError("undo takes --dry-run or --forget, not both");
     } else if (command == "status") {
         if (rest.empty())
             throw UsageError("status takes one or more numbers");

@@ -8,7 +8,7 @@
 
 /// What the command line asks for.
 struct Invocation {
-    enum class Action { Help, Version, Copy, Apply, Status, Free, Map };
+    enum class Action { Help, Version, Copy, Apply, Status, Free, Map, Undo, History };
 
     Action action = Action::Help;
     std::vector<std::string> numbers;   // copy: source and new; status: each number
@@ -17,7 +17,8 @@ struct Invocation {
     std::optional<std::int32_t> count;  // copy: blocks of a range; free: numbers to list
     std::optional<std::int32_t> run;    // free: empty blocks in a row each number starts
     bool ascii = false;                 // map: plain ASCII marks
-    bool dryRun = false;                // copy, apply: check only, change nothing
+    bool dryRun = false;                // copy, apply, undo: check only, change nothing
+    bool forget = false;                // undo: drop the newest record, leave the file
     std::string plan;                   // apply: the plan's path, "-" for standard input
     std::optional<std::string> directory;  // the folder whose Anim.idx to work on
 };

@@ -7,11 +7,13 @@
 #include "index/BlockLayout.h"
 #include "index/BlockMap.h"
 #include "index/BlockStatus.h"
+#include "index/ChangeOrigin.h"
 #include "index/CopyBlock.h"
 #include "index/CopyPlan.h"
 #include "index/CopyRange.h"
 #include "index/FreeBlocks.h"
 #include "index/Messages.h"
+#include "index/UndoChange.h"
 #include "platform/Exception.h"
 #include "platform/Folders.h"
 #include "platform/ProcessArguments.h"
@@ -44,9 +46,9 @@ std::string WouldCopyText(const PlannedCopy& copy)
 // `out`, each line of a copy after `where` that copy: what a dry run would
 // do, then the refusal, or "Усё!" once everything is on disk.
 int MakePlan(const std::vector<PlannedCopy>& copies, const std::function<std::string(std::size_t)>& where,
-             bool dryRun, std::FILE* out, const Writer& write)
+             bool dryRun, const std::string& origin, std::FILE* out, const Writer& write)
 {
-    const std::optional<PlanRefusal> refusal = ApplyPlan(copies, dryRun);
+    const std::optional<PlanRefusal> refusal = ApplyPlan(copies, dryRun, origin);
     std::string lines;
     if (dryRun) {
         for (std::size_t i = 0; i < (refusal ? refusal->copy : copies.size()); ++i)
@@ -58,6 +60,41 @@ int MakePlan(const std::vector<PlannedCopy>& copies, const std::function<std::st
         lines += dryRun ? std::string("Dry run: nothing changed.\n") : std::string(DoneText) + '\n';
     write(out, lines);
     return refusal ? ExitRefused : ExitDone;
+}
+
+// Takes back the newest change (or says what it would, or drops it from
+// the history): the change on standard error, the outcome on `out`.
+int Undo(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writer& write)
+{
+    const UndoMode mode = invocation.dryRun ? UndoMode::DryRun
+                          : invocation.forget ? UndoMode::Forget
+                                              : UndoMode::Undo;
+    const UndoOutcome outcome = UndoNewestChange(mode);
+    if (!outcome.change) {
+        write(out, std::string(NothingToUndoText) + '\n');
+        return ExitRefused;
+    }
+    const std::string line = ChangeLine(*outcome.change);
+    if (outcome.refusal) {
+        write(out, *outcome.refusal + '\n');
+        write(err, "brennvik-cli: the change: " + line + "\nbrennvik-cli: 'brennvik-cli undo --forget' drops it from the " +
+                       "history and leaves the file as it is; the changes before it can then be taken back\n");
+        return ExitRefused;
+    }
+    switch (mode) {
+    case UndoMode::DryRun:
+        write(out, "would take back: " + line + "\nDry run: nothing changed.\n");
+        break;
+    case UndoMode::Forget:
+        write(err, "brennvik-cli: dropped from the history, the file left as it is: " + line + '\n');
+        write(out, std::string(DoneText) + '\n');
+        break;
+    case UndoMode::Undo:
+        write(err, "brennvik-cli: took back: " + line + '\n');
+        write(out, std::string(DoneText) + '\n');
+        break;
+    }
+    return ExitDone;
 }
 
 // Shows the index commands' messages as lines of `out` and remembers the
@@ -86,6 +123,7 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
 {
     if (invocation.directory)
         SetWorkingFolder(*invocation.directory);
+    SetChangeMaker(ChangeMaker::CommandLine);
     LinePresenter presenter(out, write);
     switch (invocation.action) {
     case Invocation::Action::Help:
@@ -97,7 +135,7 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
     case Invocation::Action::Copy:
         if (invocation.dryRun) {
             const PlannedCopy copy{StrToInt(invocation.numbers[0]), StrToInt(invocation.numbers[1]), invocation.count};
-            return MakePlan({copy}, [](std::size_t) { return std::string(); }, true, out, write);
+            return MakePlan({copy}, [](std::size_t) { return std::string(); }, true, {}, out, write);
         }
         if (invocation.count)
             CopyRange(invocation.numbers[0], invocation.numbers[1], *invocation.count);
@@ -111,9 +149,22 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
             write(out, plan.name + " holds no copy: nothing changed.\n");
             return ExitDone;
         }
+        const std::string origin =
+            "apply " + (invocation.plan == "-" ? std::string("(standard input)") : AbsolutePathOf(invocation.plan));
         return MakePlan(
             plan.copies, [&](std::size_t i) { return plan.name + ":" + std::to_string(plan.lines[i]) + ": "; },
-            invocation.dryRun, out, write);
+            invocation.dryRun, origin, out, write);
+    }
+    case Invocation::Action::Undo:
+        return Undo(invocation, out, err, write);
+    case Invocation::Action::History: {
+        std::string lines;
+        for (const RecordedChange& change : RecordedChanges())
+            lines += ChangeLine(change) + '\n';
+        if (lines.empty())
+            write(err, "brennvik-cli: no change is recorded: there is nothing undo could take back\n");
+        write(out, lines);
+        return ExitDone;
     }
     case Invocation::Action::Status: {
         // Every number in its place, one outside the file with its refusal.
@@ -216,10 +267,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
                            FileOpenReason(error.Reason()) + ".\n");
         return ExitError;
     } catch (const EFCreateError& error) {
-        // Only a copy makes a file, its journal.
+        // Only a change makes a file, its history.
         write(err, "brennvik-cli: Cannot create file " + AbsolutePathOf(error.FileName()) + ": " +
                            FileCreateReason(error.Reason()) +
-                           "; a copy needs room for its journal there.\n");
+                           "; a copy needs room for its history there.\n");
         return ExitError;
     } catch (const EFolderError& error) {
         write(err, "brennvik-cli: Cannot open folder " + AbsolutePathOf(error.FileName()) + ": " +

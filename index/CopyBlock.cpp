@@ -2,6 +2,7 @@
 
 #include "index/BlockInUse.h"
 #include "index/BlockLayout.h"
+#include "index/ChangeOrigin.h"
 #include "index/IndexState.h"
 #include "index/JournaledWrite.h"
 #include "index/Messages.h"
@@ -42,9 +43,10 @@ void CopyBlock(const std::string& sourceText, const std::string& newText)
         IndexFile->Seek(BlockOffset(NewNumber));
         IndexFile->ReadBuffer(previous.data(), previous.size());
 
-        JournalWriter journal(*IndexFile, BlockOffset(NewNumber), BlockSize);
+        JournalWriter journal(*IndexFile, {{BlockOffset(NewNumber), BlockSize}},
+                              SingleCopyOrigin(SourceNumber, NewNumber));
         journal.Append(previous.data(), 1);
-        journal.Commit();
+        journal.Commit({BlockDigest(block.data())});
         WriteUnderJournal(*IndexFile, journal, [&] {
             IndexFile->Seek(BlockOffset(NewNumber));
             IndexFile->WriteBuffer(block.data(), block.size());

@@ -2,7 +2,7 @@
 
 #include "index/BlockLayout.h"
 #include "index/BlockScan.h"
-#include "index/Journal.h"
+#include "index/history/JournalWriter.h"
 #include "index/JournaledWrite.h"
 #include "index/Messages.h"
 #include "index/OpenIndexFile.h"
@@ -209,19 +209,22 @@ struct Findings {
     std::int64_t usedNew = -1;
 };
 
+// The digests of the blocks each copy of a plan writes, in its order.
+using CopyDigests = std::vector<std::vector<std::uint32_t>>;
+
 // Checks `copies` in order, as if each were made before the next is checked,
 // and returns the first refused. The blocks are read in the order of the
-// file, not of the plan: first every source range, then every new range,
-// each new range's old bytes handed to `journal` as they are read, in
-// `inTargetOrder`. `chained` tells whether a copy reads blocks that an
-// earlier one fills. Only the copies that can decide the answer are read:
+// file, not of the plan: first every source range, whose blocks' digests go
+// to `digests` when it is given, then every new range, each new range's old
+// bytes handed to `journal` as they are read, in `inTargetOrder`. `chained`
+// tells whether a copy reads blocks that an earlier one fills. Only the copies that can decide the answer are read:
 // none from the first refused by its numbers on, none from the first whose
 // new range meets an earlier one's on (but that one's own), and no new range
 // from the first refused by its source on.
 std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCopy>& copies,
                                  const std::vector<std::size_t>& inTargetOrder,
                                  const std::function<void(const unsigned char* blocks, std::int64_t count)>& journal,
-                                 bool& chained)
+                                 bool& chained, CopyDigests* digests)
 {
     const std::int64_t fileSize = file.Size();
     chained = false;
@@ -256,9 +259,13 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
             continue;
         const PlannedCopy& copy = copies[at];
         std::int64_t filledUpTo = copy.source;
+        if (digests)
+            (*digests)[at].resize(static_cast<std::size_t>(copy.count.value_or(1)));
         const auto visit = [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
             for (std::int64_t i = 0; i < blocks; ++i) {
                 const std::int64_t number = copy.source + place + i;
+                if (digests)
+                    (*digests)[at][static_cast<std::size_t>(place + i)] = BlockDigest(bytes + i * BlockSize);
                 if (number < filledUpTo || BlockBytesInUse(bytes + i * BlockSize))
                     continue;
                 const std::optional<std::size_t> filler = fillers.Filling(number);
@@ -394,16 +401,41 @@ void MakeInTargetOrder(TFileStream& file, const std::vector<PlannedCopy>& copies
     writePending();
 }
 
+// The digests of the new blocks of `copies`, in the order of their new
+// ranges, from those of their sources as checked. A source block that an
+// earlier copy fills (`chained`) gets the bytes that copy writes there.
+std::vector<std::uint32_t> NewBlockDigests(const std::vector<PlannedCopy>& copies,
+                                           const std::vector<std::size_t>& inTargetOrder, bool chained,
+                                           CopyDigests& digests)
+{
+    if (chained) {
+        const NewRanges fillers(copies, inTargetOrder, copies.size());
+        for (std::size_t at = 0; at < copies.size(); ++at) {
+            for (std::size_t i = 0; i < digests[at].size(); ++i) {
+                const std::int64_t number = copies[at].source + static_cast<std::int64_t>(i);
+                const std::optional<std::size_t> filler = fillers.Filling(number);
+                if (filler && *filler < at)
+                    digests[at][i] = digests[*filler][static_cast<std::size_t>(number - copies[*filler].target)];
+            }
+        }
+    }
+    std::vector<std::uint32_t> inOrder;
+    inOrder.reserve(static_cast<std::size_t>(BlocksOf(copies)));
+    for (const std::size_t at : inTargetOrder)
+        inOrder.insert(inOrder.end(), digests[at].begin(), digests[at].end());
+    return inOrder;
+}
+
 } // namespace
 
 std::optional<PlanRefusal> CheckCopies(TFileStream& file, const std::vector<PlannedCopy>& copies)
 {
     bool chained = false;
     const auto noJournal = [](const unsigned char*, std::int64_t) {};
-    return Check(file, copies, InOrderOf(copies, &PlannedCopy::target), noJournal, chained);
+    return Check(file, copies, InOrderOf(copies, &PlannedCopy::target), noJournal, chained, nullptr);
 }
 
-std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<PlannedCopy>& copies)
+std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<PlannedCopy>& copies, const std::string& origin)
 {
     if (copies.empty())
         return std::nullopt;
@@ -420,14 +452,15 @@ std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<Plann
             for (const std::size_t at : inTargetOrder)
                 ranges.push_back(
                     {BlockOffset(copies[at].target), std::int64_t{copies[at].count.value_or(1)} * BlockSize});
-            journal.emplace(file, ranges);
+            journal.emplace(file, ranges, origin);
         }
         journal->Append(blocks, count);
     };
     bool chained = false;
-    if (auto refusal = Check(file, copies, inTargetOrder, keep, chained))
+    CopyDigests digests(copies.size());
+    if (auto refusal = Check(file, copies, inTargetOrder, keep, chained, &digests))
         return refusal;
-    journal->Commit();
+    journal->Commit(NewBlockDigests(copies, inTargetOrder, chained, digests));
 
     const std::int64_t total = BlocksOf(copies);
     std::int64_t copied = 0;
@@ -444,10 +477,10 @@ std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<Plann
     return std::nullopt;
 }
 
-std::optional<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun)
+std::optional<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun, const std::string& origin)
 {
     if (dryRun)
         return CheckCopies(*OpenIndexFileForReading(), copies);
     // Flushed: as for a single copy, a failure to close cannot undo it.
-    return MakeCopies(*OpenIndexFile(), copies);
+    return MakeCopies(*OpenIndexFile(), copies, origin);
 }

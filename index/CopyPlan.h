@@ -31,8 +31,9 @@ struct PlanRefusal {
 /// Every copy is checked before any byte changes: its ranges lie in the
 /// file, a range's two do not overlap, its source blocks are in use and its
 /// new blocks empty; the first copy that fails is returned and nothing is
-/// written. Then one journal keeps the old bytes of every new range, the
-/// copies are written and the file flushed once, and the journal goes.
+/// written. Then one record of the history keeps the old bytes of every new
+/// range, the copies are written and the file flushed once, and the record
+/// is marked made.
 /// Should a write or the flush fail, every new block gets its previous bytes
 /// back before the error leaves; should the process or the machine stop, the
 /// next open does that. The file is read in its own order, not the plan's,
@@ -42,9 +43,13 @@ struct PlanRefusal {
 /// memory is the plan's, a chunk's and at most 8 MiB gathered, whatever the
 /// ranges.
 ///
+/// The change is recorded in the history as made by `origin`, and can be
+/// taken back (UndoChange.h).
+///
 /// Expects each count from 1 to MostRangeBlocks.
 /// @throws EFCreateError, EReadError, EWriteError
-std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<PlannedCopy>& copies);
+std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<PlannedCopy>& copies,
+                                      const std::string& origin);
 
 /// Checks `copies` in `file`, held shared at least, as MakeCopies does, and
 /// changes nothing: no journal is made.
@@ -55,4 +60,4 @@ std::optional<PlanRefusal> CheckCopies(TFileStream& file, const std::vector<Plan
 /// opens it held shared and only checks them (CheckCopies). The file is let
 /// go before this returns.
 /// @throws as OpenIndexFile, OpenIndexFileForReading and MakeCopies
-std::optional<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun);
+std::optional<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun, const std::string& origin);

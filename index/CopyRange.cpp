@@ -13,7 +13,9 @@ void CopyRange(const std::string& sourceText, const std::string& newText, std::i
     const std::int32_t target = StrToInt(newText);
     // A range copy is a plan of one copy; its refusal is shown with the file
     // still held.
-    if (const auto refusal = MakeCopies(*file, {{source, target, count}})) {
+    const std::string origin =
+        "copy " + std::to_string(source) + " " + std::to_string(target) + " --count " + std::to_string(count);
+    if (const auto refusal = MakeCopies(*file, {{source, target, count}}, origin)) {
         ShowMessage(refusal->text);
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "index/Journal.h"
+#include "index/history/JournalWriter.h"
 #include "platform/FileStream.h"
 
 #include <functional>

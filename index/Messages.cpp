@@ -65,3 +65,20 @@ std::string PlanUndoneText(std::int64_t copies)
     return "Прерванный план из " + std::to_string(copies) + (one ? " копирования" : " копирований") +
            " отменён: блоки возвращены как были. План можно просто применить снова.";
 }
+
+std::string UndoFinishedText(std::int64_t first, std::int64_t last, std::int64_t copies)
+{
+    if (copies > 1)
+        return "Прерванная отмена плана из " + std::to_string(copies) + " копирований доведена до конца: блоки возвращены как были.";
+    if (first == last)
+        return "Прерванная отмена копирования в блок " + std::to_string(first) +
+               " доведена до конца: блок возвращён как был.";
+    return "Прерванная отмена копирования в блоки " + std::to_string(first) + "–" + std::to_string(last) +
+           " доведена до конца: блоки возвращены как были.";
+}
+
+std::string UndoRefusedText(std::int64_t number)
+{
+    return "Блок " + std::to_string(number) +
+           " изменился после этого копирования: отменить его нельзя, ничего не изменено.";
+}

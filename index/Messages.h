@@ -37,3 +37,14 @@ std::string CopyUndoneText(std::int64_t first, std::int64_t last);
 
 /// The notice that an interrupted plan of `copies` copies was undone.
 std::string PlanUndoneText(std::int64_t copies);
+
+/// The notice that an undoing cut off was finished: of the copy onto the
+/// blocks from `first` to `last`, or of a plan of `copies` copies.
+std::string UndoFinishedText(std::int64_t first, std::int64_t last, std::int64_t copies);
+
+/// Nothing is recorded that could be taken back.
+inline constexpr const char* NothingToUndoText = "Отменять нечего: ни одного копирования не записано.";
+
+/// The refusal to take a change back: its new block `number` no longer
+/// holds what the change wrote.
+std::string UndoRefusedText(std::int64_t number);

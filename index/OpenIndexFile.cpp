@@ -1,6 +1,6 @@
 #include "index/OpenIndexFile.h"
 
-#include "index/Journal.h"
+#include "index/history/Recovery.h"
 #include "platform/Exception.h"
 #include "platform/ShowMessage.h"
 
@@ -60,12 +60,12 @@ std::unique_ptr<TFileStream> OpenIndexFileForReading()
 {
     for (;;) {
         auto file = std::make_unique<TFileStream>(IndexFileName, TFileMode::OpenShared);
-        if (!SealedJournalBeside(*file))
+        const std::optional<std::string> journal = JournalToPlayBack(*file);
+        if (!journal)
             return file;
         const std::string name = file->FileName();
-        const std::string journal = JournalNameOf(*file);
         file.reset();
-        std::optional<std::string> notice = RecoverInterruptedCopy(*OpenToUndo(name, journal));
+        std::optional<std::string> notice = RecoverInterruptedCopy(*OpenToUndo(name, *journal));
         // Told with the file let go; then looked at afresh, held shared.
         if (notice)
             ShowNotice(*notice);

@@ -21,6 +21,8 @@ enum class SystemCall {
     Delete,      // a file's name removed
     FolderSync,  // a folder's entries pushed to stable storage
     Resolve,     // a name looked at for the file behind a link
+    Resize,      // a file cut or lengthened
+    Rename,      // a file given the name of another, which goes (`renamedTo`)
 };
 
 struct InjectedFault {
@@ -32,13 +34,14 @@ struct InjectedFault {
 /// by (the folder's name for FolderSync), empty where the layer does not
 /// know it; `offset`, `bytes` and `count` describe a Read, a Write or a Copy
 /// (a Write's bytes, a Copy's target and its `source`, before any limit the
-/// hook sets).
+/// hook sets); a Resize's new size is its `offset`.
 struct CallDetails {
     std::string file;
     std::int64_t offset = 0;
     const void* bytes = nullptr;
     std::size_t count = 0;
     std::int64_t source = 0;
+    std::string renamedTo = {};
 };
 
 using FaultHook = std::function<InjectedFault(SystemCall call, const CallDetails& details)>;

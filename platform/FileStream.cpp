@@ -35,6 +35,10 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
         if (const auto error = sysfile::OpenForReading(fileName, handle_))
             throw EFOpenError(fileName, error);
         break;
+    case TFileMode::OpenWrite:
+        if (const auto error = sysfile::OpenForWriting(fileName, handle_))
+            throw EFOpenError(fileName, error);
+        break;
     case TFileMode::Create:
         if (const auto error = sysfile::CreateNew(fileName, handle_))
             throw EFCreateError(fileName, error);
@@ -140,6 +144,14 @@ void TFileStream::CopyWithin(std::int64_t source, std::int64_t target, std::size
     if (error)
         RaiseWriteError();
     position_ = target + static_cast<std::int64_t>(count);
+}
+
+void TFileStream::SetSize(std::int64_t size)
+{
+    // The read-ahead may hold bytes past the new end.
+    readAhead_.clear();
+    if (sysfile::SetSize(handle_, size))
+        RaiseWriteError();
 }
 
 void TFileStream::Flush()

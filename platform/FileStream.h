@@ -23,6 +23,9 @@ enum class TFileMode {
     /// An existing file, for reading only, with no hold of its own: for a
     /// file beside one that the program holds already.
     OpenRead,
+    /// An existing file, for reading and writing, with no hold of its own:
+    /// for a file beside one that the program holds exclusively.
+    OpenWrite,
     /// A new file, for reading and writing; one of the name must not exist.
     Create,
 };
@@ -78,6 +81,9 @@ public:
     /// (any size) where it cannot. Leaves the position after the target.
     /// @throws EReadError, EWriteError
     void CopyWithin(std::int64_t source, std::int64_t target, std::size_t count, std::span<unsigned char> scratch);
+
+    /// Cuts the file to `size` bytes. @throws EWriteError
+    void SetSize(std::int64_t size);
 
     /// Pushes written bytes to stable storage. @throws EWriteError
     void Flush();

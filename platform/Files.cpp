@@ -17,6 +17,12 @@ void RemoveFile(const std::string& fileName)
         throw EFDeleteError("Cannot delete file " + fileName);
 }
 
+void ReplaceFile(const std::string& from, const std::string& to)
+{
+    if (sysfile::Replace(from, to))
+        throw EWriteError("Stream write error");
+}
+
 void FlushFolderOf(const std::string& fileName)
 {
     if (sysfile::SyncFolderOf(fileName))

@@ -11,6 +11,11 @@ bool FileExists(const std::string& fileName);
 /// Removes the file `fileName`. @throws EFDeleteError "Cannot delete file <fileName>"
 void RemoveFile(const std::string& fileName);
 
+/// Gives the file `from` the name `to`, in place of the file of that name,
+/// in one step that a power cut leaves done or not done.
+/// @throws EWriteError "Stream write error"
+void ReplaceFile(const std::string& from, const std::string& to);
+
 /// Pushes the entries of the folder holding `fileName` to stable storage, so
 /// that a file made or removed there is still made or removed after a power
 /// cut. @throws EWriteError "Stream write error"

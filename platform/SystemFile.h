@@ -36,9 +36,18 @@ std::error_code OpenShared(const std::string& name, Handle& handle, std::string&
 /// own: for a file that belongs to one this process holds already.
 std::error_code OpenForReading(const std::string& name, Handle& handle);
 
+/// Opens an existing regular file for reading and writing, with no hold of
+/// its own: for a file beside one that this process holds already, which
+/// only a holder of that one writes.
+std::error_code OpenForWriting(const std::string& name, Handle& handle);
+
 /// Makes a new file for reading and writing; fails when the name exists,
 /// so no file (nor a link) already there is ever written through.
 std::error_code CreateNew(const std::string& name, Handle& handle);
+
+/// Gives the file `from` the name `to` in one step, in place of any file of
+/// that name: after a power cut `to` is the one file or the other, whole.
+std::error_code Replace(const std::string& from, const std::string& to);
 
 /// Whether anything of that name is there. A name that cannot be looked at
 /// (a folder without permission, say) is an error, not an absence.
@@ -78,6 +87,9 @@ std::error_code WriteAt(Handle handle, std::int64_t offset, const void* buffer,
 /// file system cannot: the caller then reads and writes.
 std::error_code CopyWithin(Handle handle, std::int64_t source, std::int64_t target, std::size_t count,
                            std::size_t& done);
+
+/// Cuts the file to `size` bytes (or lengthens it with zeros).
+std::error_code SetSize(Handle handle, std::int64_t size);
 
 /// Pushes what was written down to stable storage.
 std::error_code Sync(Handle handle);

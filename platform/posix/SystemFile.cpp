@@ -143,6 +143,21 @@ std::error_code CheckRegular(int fd, struct stat& info)
     return {};
 }
 
+// Opens the regular file `name` for `access`, with no hold of its own.
+std::error_code OpenRegular(const std::string& name, int access, Handle& handle)
+{
+    int fd = -1;
+    if (const auto error = OpenByName(name.c_str(), access, fd))
+        return error;
+    struct stat info {};
+    if (const auto refused = CheckRegular(fd, info)) {
+        CloseQuietly(fd);
+        return refused;
+    }
+    handle = fd;
+    return {};
+}
+
 std::error_code CheckAndLock(int fd)
 {
     struct stat info {};
@@ -199,16 +214,12 @@ std::error_code OpenShared(const std::string& name, Handle& handle, std::string&
 
 std::error_code OpenForReading(const std::string& name, Handle& handle)
 {
-    int fd = -1;
-    if (const auto error = OpenByName(name.c_str(), O_RDONLY, fd))
-        return error;
-    struct stat info {};
-    if (const auto refused = CheckRegular(fd, info)) {
-        CloseQuietly(fd);
-        return refused;
-    }
-    handle = fd;
-    return {};
+    return OpenRegular(name, O_RDONLY, handle);
+}
+
+std::error_code OpenForWriting(const std::string& name, Handle& handle)
+{
+    return OpenRegular(name, O_RDWR, handle);
 }
 
 std::error_code CreateNew(const std::string& name, Handle& handle)
@@ -235,6 +246,15 @@ std::error_code Exists(const std::string& name, bool& exists)
 std::error_code Remove(const std::string& name)
 {
     return Calling(SystemCall::Delete, [&] { return unlink(name.c_str()); }, CallDetails{name}) == -1
+        ? LastError()
+        : std::error_code{};
+}
+
+std::error_code Replace(const std::string& from, const std::string& to)
+{
+    CallDetails details{from};
+    details.renamedTo = to;
+    return Calling(SystemCall::Rename, [&] { return rename(from.c_str(), to.c_str()); }, details) == -1
         ? LastError()
         : std::error_code{};
 }
@@ -371,6 +391,16 @@ std::error_code CopyWithin(Handle handle, std::int64_t source, std::int64_t targ
     (void)handle, (void)source, (void)target, (void)count;
     return std::make_error_code(std::errc::not_supported);
 #endif
+}
+
+std::error_code SetSize(Handle handle, std::int64_t size)
+{
+    return RetryAfterSignal([&] {
+               return Calling(SystemCall::Resize, [&] { return ftruncate(static_cast<int>(handle), size); },
+                              On(handle, size));
+           }) == -1
+        ? LastError()
+        : std::error_code{};
 }
 
 std::error_code Sync(Handle handle)

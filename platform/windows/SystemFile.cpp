@@ -106,6 +106,25 @@ std::error_code Transfer(SystemCall which, Handle handle, std::int64_t offset, B
     return {};
 }
 
+// Opens the existing file `name` on a disk for `access`, shared with
+// readers only.
+std::error_code OpenOnDisk(const std::string& name, DWORD access, Handle& handle)
+{
+    if (const auto fault = Injected(SystemCall::Open, CallDetails{name}))
+        return fault;
+    const HANDLE file = CreateFileW(SystemPath(name).c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return OpenFailure(name);
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    handle = reinterpret_cast<Handle>(file);
+    NoteOpened(handle, name);
+    return {};
+}
+
 } // namespace
 
 std::error_code OpenExclusive(const std::string& name, bool, Handle& handle, std::string& opened)
@@ -141,21 +160,9 @@ std::error_code OpenExclusive(const std::string& name, bool, Handle& handle, std
 std::error_code OpenShared(const std::string& name, Handle& handle, std::string& opened)
 {
     opened = name;
-    if (const auto fault = Injected(SystemCall::Open, CallDetails{name}))
-        return fault;
     // Others may read beside it; a writer's share mode 0 keeps it out, and
     // it keeps out a writer.
-    const HANDLE file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return OpenFailure(name);
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
-        return std::make_error_code(std::errc::invalid_argument);
-    }
-    handle = reinterpret_cast<Handle>(file);
-    NoteOpened(handle, name);
-    return {};
+    return OpenOnDisk(name, GENERIC_READ, handle);
 }
 
 std::error_code OpenForReading(const std::string& name, Handle& handle)
@@ -164,6 +171,13 @@ std::error_code OpenForReading(const std::string& name, Handle& handle)
     // takes.
     std::string opened;
     return OpenShared(name, handle, opened);
+}
+
+std::error_code OpenForWriting(const std::string& name, Handle& handle)
+{
+    // Readers may stand beside, as they may beside the file this one belongs
+    // to; no other writer may.
+    return OpenOnDisk(name, GENERIC_READ | GENERIC_WRITE, handle);
 }
 
 std::error_code CreateNew(const std::string& name, Handle& handle)
@@ -195,6 +209,19 @@ std::error_code Remove(const std::string& name)
     if (const auto fault = Injected(SystemCall::Delete, CallDetails{name}))
         return fault;
     return DeleteFileW(SystemPath(name).c_str()) ? std::error_code{} : LastError();
+}
+
+std::error_code Replace(const std::string& from, const std::string& to)
+{
+    CallDetails details{from};
+    details.renamedTo = to;
+    if (const auto fault = Injected(SystemCall::Rename, details))
+        return fault;
+    // Written through: the new name is on disk when the call returns.
+    return MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        ? std::error_code{}
+        : LastError();
 }
 
 std::error_code SyncFolderOf(const std::string& name)
@@ -278,6 +305,16 @@ std::error_code CopyWithin(Handle, std::int64_t, std::int64_t, std::size_t, std:
     // No call copies inside one file: the caller reads and writes.
     done = 0;
     return std::make_error_code(std::errc::not_supported);
+}
+
+std::error_code SetSize(Handle handle, std::int64_t size)
+{
+    if (const auto fault = Injected(SystemCall::Resize, On(handle, size)))
+        return fault;
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = size;
+    return SetFileInformationByHandle(AsHandle(handle), FileEndOfFileInfo, &end, sizeof end) ? std::error_code{}
+                                                                                             : LastError();
 }
 
 std::error_code Sync(Handle handle)

@@ -76,8 +76,8 @@ TEST_P(LinkedFileTest, EveryNameOfTheFileFindsItsJournal)
                             BRENNVIK_CLI, "-C", row.killedIn, "copy", "200", std::to_string(200 + Blocks), "--count",
                             std::to_string(Blocks)});
     ASSERT_NE(stopped.status, 0) << stopped.out;
-    ASSERT_TRUE(fs::exists("real/Anim.idx-journal")) << "the journal is not beside the file itself";
-    ASSERT_FALSE(fs::exists("linked/Anim.idx-journal"));
+    ASSERT_TRUE(fs::exists("real/Anim.idx-history")) << "the history is not beside the file itself";
+    ASSERT_FALSE(fs::exists("linked/Anim.idx-history"));
     ASSERT_NE(ReadFile("real/Anim.idx"), Before()) << "the copy was stopped before it wrote the file";
 
     const ProcessResult next = RunProcess(BRENNVIK_CLI, {"-C", row.nextIn, "status", "2200"});
@@ -85,7 +85,7 @@ TEST_P(LinkedFileTest, EveryNameOfTheFileFindsItsJournal)
     EXPECT_EQ(next.out, "2200 empty\n");
     EXPECT_EQ(next.err, Undone);
     EXPECT_EQ(ReadFile("real/Anim.idx"), Before());
-    EXPECT_FALSE(fs::exists("real/Anim.idx-journal"));
+    EXPECT_TRUE(HistoryOf("real/Anim.idx").empty()) << "the history lists the copy undone";
 
     // A copy through the other name now stands: no journal is left to undo it.
     EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"-C", row.nextIn, "copy", "200", "2200"}).out, "Усё!\n");
@@ -129,8 +129,9 @@ TEST(TwoLooksTest, BothFindTheFileWholeWhenTheyMeetTheSameJournal)
     EXPECT_FALSE(fs::exists("Anim.idx-journal"));
 }
 
-// The flushes of a single copy, in their order: the journal, its folder,
-// the file, the journal unsealed (the commit point).
+// The flushes of a single copy, in their order: its record in the history,
+// the history's folder (the history is new), the file, the record marked
+// made (the commit point).
 struct FailedFlush {
     const char* name;
     int when;
@@ -159,14 +160,14 @@ TEST_P(FailedFlushTest, TheCopyIsUndoneAndReportedNotDone)
     EXPECT_EQ(copy.out, "") << "told done with a flush failed";
     EXPECT_EQ(copy.err, "brennvik-cli: Stream write error.\n");
     EXPECT_EQ(ReadFile("Anim.idx"), Before());
-    EXPECT_FALSE(fs::exists("Anim.idx-journal"));
+    EXPECT_TRUE(HistoryOf("Anim.idx").empty()) << "the history lists the copy undone";
     const ProcessResult next = RunProcess(BRENNVIK_CLI, {"status", "2200"});
     EXPECT_EQ(next.out, "2200 empty\n");
     EXPECT_EQ(next.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Flushes, FailedFlushTest,
-                         ::testing::Values(FailedFlush{"OfTheJournal", 1}, FailedFlush{"OfItsFolder", 2},
+                         ::testing::Values(FailedFlush{"OfTheRecord", 1}, FailedFlush{"OfItsFolder", 2},
                                            FailedFlush{"OfTheFile", 3}, FailedFlush{"AtTheCommitPoint", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -178,7 +179,7 @@ TEST(InterruptedRecoveryTest, ACtrlCWhileACopyIsUndoneWaitsUntilItIsWhole)
     WriteFile("Anim.idx", Before());
     RunProcess(Strace, {"-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=3",
                         BRENNVIK_CLI, "copy", "200", std::to_string(200 + Blocks), "--count", std::to_string(Blocks)});
-    ASSERT_TRUE(fs::exists("Anim.idx-journal"));
+    ASSERT_TRUE(fs::exists("Anim.idx-history"));
     ASSERT_NE(ReadFile("Anim.idx"), Before()) << "the copy was stopped before it wrote the file";
 
     // SIGINT at the second write of the undoing: it ends the program, once
@@ -189,7 +190,7 @@ TEST(InterruptedRecoveryTest, ACtrlCWhileACopyIsUndoneWaitsUntilItIsWhole)
     EXPECT_NE(interrupted.status, 0);
     EXPECT_EQ(interrupted.out, "");
     EXPECT_EQ(ReadFile("Anim.idx"), Before()) << "the undoing was cut short";
-    EXPECT_FALSE(fs::exists("Anim.idx-journal"));
+    EXPECT_TRUE(HistoryOf("Anim.idx").empty()) << "the history lists the copy undone";
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST_P(KilledCopyTest, TheNextCommandFindsTheFileAsItWasOrWithTheWholeCopy)
         GTEST_SKIP() << "strace cannot trace a program here";
     WriteFile("Anim.idx", Before());
     const ProcessResult killed = RunProcess(
-        Strace, {"-f", "-o", "/dev/null", "-e", "trace=pwrite64,copy_file_range,fsync,unlink", "-e",
+        Strace, {"-f", "-o", "/dev/null", "-e", "trace=pwrite64,copy_file_range,fsync", "-e",
                    std::string("inject=") + row.call + ":signal=KILL:when=" + std::to_string(row.when), BRENNVIK_CLI,
                    "copy", "200", std::to_string(200 + Blocks), "--count", std::to_string(Blocks)});
     ASSERT_NE(killed.status, 0) << "not killed: " << killed.out;
@@ -77,19 +77,20 @@ TEST_P(KilledCopyTest, TheNextCommandFindsTheFileAsItWasOrWithTheWholeCopy)
     EXPECT_EQ(next.err, row.told ? "brennvik-cli: Прерванное копирование в блоки 20200–40199 отменено: блоки возвращены как были. Копирование можно просто повторить.\n"
                                  : "");
     EXPECT_TRUE(ReadFile("Anim.idx") == (row.copied ? After() : Before())) << "a part of the copy is in the file";
-    EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
+    EXPECT_EQ(HistoryOf("Anim.idx").size(), row.copied ? 1u : 0u) << "the history does not agree with the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kills, KilledCopyTest,
     ::testing::Values(
-        Kill{"WhileTheJournalIsWritten", "pwrite64", 1, {"status", "200"}, false, false},
+        Kill{"WhileTheRecordIsWritten", "pwrite64", 1, {"status", "200"}, false, false},
         Kill{"WhileTheRangeIsWritten", "copy_file_range", 3, {"map", "--to", "201", "--ascii"}, false, true},
         Kill{"BeforeTheRangeIsFlushed", "fsync", 3, {"free", "--count", "1"}, false, true},
-        // Past the commit point (the journal unsealed and flushed, fsync 4)
-        // the copy stands.
-        Kill{"AtTheCommitPoint", "fsync", 4, {"status", "20200"}, true, false},
-        Kill{"BeforeTheJournalIsRemoved", "unlink", 1, {"copy", "200", "20200"}, true, false}),
+        // Before its record is marked made (its head, its trailer, then the
+        // state) the copy is undone; at the commit point (the state flushed,
+        // fsync 4) it stands, and is listed.
+        Kill{"BeforeItIsMarkedMade", "pwrite64", 3, {"status", "20200"}, false, true},
+        Kill{"AtTheCommitPoint", "fsync", 4, {"copy", "200", "20200"}, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
@@ -116,11 +117,12 @@ TEST(KilledPlanTest, TheNextCommandFindsNoneOfThePlanOrAllOfIt)
     } kills[] = {
         {"copy_file_range", 3, false},  // the third copy, two made before it
         {"fsync", 3, false},            // the file's flush
-        {"fsync", 4, true},             // the journal unsealed: the commit point
+        {"fsync", 4, true},             // the record marked made: the commit point
     };
     for (const auto& kill : kills) {
         const std::string context = std::string(kill.call) + " " + std::to_string(kill.when);
         WriteFile("Anim.idx", before);
+        std::filesystem::remove("Anim.idx-history");
         const ProcessResult killed =
             RunProcess(Strace, {"-f", "-o", "/dev/null", "-e", "trace=copy_file_range,fsync", "-e",
                                 std::string("inject=") + kill.call + ":signal=KILL:when=" + std::to_string(kill.when),
@@ -138,6 +140,45 @@ TEST(KilledPlanTest, TheNextCommandFindsNoneOfThePlanOrAllOfIt)
                                         "были. План можно просто применить снова.\n")
             << context;
         EXPECT_TRUE(ReadFile("Anim.idx") == (kill.made ? after : before)) << context << ": a part of the plan is in the file";
-        EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << context;
+        EXPECT_EQ(HistoryOf("Anim.idx").size(), kill.made ? 1u : 0u) << context << ": the history does not agree";
+    }
+}
+
+// An undo of a long range killed on its way: the next command finds the
+// range still there and listed, or taken back whole and gone from the
+// history, and says that an undoing was finished.
+TEST(KilledUndoTest, TheNextCommandFindsTheRangeOrNoneOfIt)
+{
+    if (!std::filesystem::exists(Strace) || RunProcess(Strace, {"-o", "/dev/null", "/bin/true"}).status != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    WorkingFolder folder;
+    const struct {
+        const char* call;  // killed at this system call ...
+        int when;          // ... the how-manieth of its kind
+        bool takenBack;
+    } kills[] = {
+        {"pwrite64", 1, false},  // the record about to be marked Undoing
+        {"pwrite64", 3, true},   // the old blocks part written back
+        {"fsync", 2, true},      // their flush
+    };
+    const std::string undone = "brennvik-cli: Прерванная отмена копирования в блоки 20200–40199 доведена до конца: "
+                               "блоки возвращены как были.\n";
+    for (const auto& kill : kills) {
+        const std::string context = std::string(kill.call) + " " + std::to_string(kill.when);
+        WriteFile("Anim.idx", Before());
+        std::filesystem::remove("Anim.idx-history");
+        ASSERT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "200", "20200", "--count", std::to_string(Blocks)}).status, 0);
+        const ProcessResult killed =
+            RunProcess(Strace, {"-f", "-o", "/dev/null", "-e", "trace=pwrite64,fsync", "-e",
+                                std::string("inject=") + kill.call + ":signal=KILL:when=" + std::to_string(kill.when),
+                                BRENNVIK_CLI, "undo"});
+        ASSERT_NE(killed.status, 0) << context << ": not killed: " << killed.out;
+        ASSERT_EQ(killed.out, "") << context;
+
+        const ProcessResult next = RunProcess(BRENNVIK_CLI, {"history"});
+        EXPECT_EQ(next.err, kill.takenBack ? undone + "brennvik-cli: no change is recorded: there is nothing undo could take back\n" : "")
+            << context;
+        EXPECT_EQ(next.out.empty(), kill.takenBack) << context << ": " << next.out;
+        EXPECT_TRUE(ReadFile("Anim.idx") == (kill.takenBack ? Before() : After())) << context << ": a part of the undo is in the file";
     }
 }

@@ -116,8 +116,8 @@ const RangeCopy Runs[] = {
     {"FirstUsedNewWhereNoFileCanBeMade", {"copy", "201", "204", "--count", "3"}, 1, "Новый блок 205 используется!\n", "",
      {}, true},
     {"ThreeBlocksWhereNoFileCanBeMade", {"copy", "201", "210", "--count", "3"}, 2, "",
-     "brennvik-cli: Cannot create file {here}/Anim.idx-journal: no file may be made in its folder; a copy needs room "
-     "for its journal there.\n",
+     "brennvik-cli: Cannot create file {here}/Anim.idx-history: no file may be made in its folder; a copy needs room "
+     "for its history there.\n",
      {}, true},
     {"BadSourceText", {"copy", "abc", "210", "--count", "2"}, 2, "", "brennvik-cli: 'abc' is not a valid integer value.\n"},
     {"BadNewTextBeforeTheRange", {"copy", "218", "x", "--count", "9"}, 2, "", "brennvik-cli: 'x' is not a valid integer value.\n"},

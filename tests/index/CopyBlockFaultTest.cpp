@@ -1,7 +1,6 @@
 #include "index/BlockLayout.h"
 #include "index/CopyBlock.h"
 #include "index/IndexState.h"
-#include "index/Journal.h"
 #include "platform/Exception.h"
 #include "platform/FaultInjection.h"
 #include "platform/FileStream.h"
@@ -65,8 +64,8 @@ std::ptrdiff_t First(const std::vector<Call>& calls, const Call& wanted)
 const Call IndexWrite{SystemCall::Write, "Anim.idx"};
 const Call IndexSync{SystemCall::Sync, "Anim.idx"};
 const Call IndexClose{SystemCall::Close, "Anim.idx"};
-const Call JournalWrite{SystemCall::Write, "Anim.idx-journal"};
-const Call JournalSync{SystemCall::Sync, "Anim.idx-journal"};
+const Call HistoryWrite{SystemCall::Write, "Anim.idx-history"};
+const Call HistorySync{SystemCall::Sync, "Anim.idx-history"};
 const Call FolderSync{SystemCall::FolderSync, "."};
 
 // One run of "copy 201 onto 210" in which the N-th system call (counted
@@ -129,9 +128,36 @@ std::vector<Call> CallsOfACleanRun()
     return calls;
 }
 
-class CopyBlockFaultTest : public ::testing::Test {
+// The history of a copy onto 209, made before: a copy then appends to it.
+Bytes HistoryOfAnEarlierCopy()
+{
+    WriteFile("Anim.idx", FixtureIndex());
+    MessageRecorder quiet;
+    CopyBlock("201", "209");
+    const Bytes history = ReadFile("Anim.idx-history");
+    fs::remove("Anim.idx-history");
+    return history;
+}
+
+// Run with no history beside the file (the copy makes it), and with one
+// that holds a change already.
+class CopyBlockFaultTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { WriteFile("Anim.idx", FixtureIndex()); }
+    void SetUp() override
+    {
+        if (GetParam())
+            earlierHistory = HistoryOfAnEarlierCopy();
+        heldBefore = GetParam() ? 1 : 0;
+        Reset();
+    }
+
+    void Reset()
+    {
+        WriteFile("Anim.idx", FixtureIndex());
+        fs::remove("Anim.idx-history");
+        if (!earlierHistory.empty())
+            WriteFile("Anim.idx-history", earlierHistory);
+    }
 
     // What must hold after every run, whatever failed in it.
     void ExpectReleasedAndWhole(const std::string& context)
@@ -146,64 +172,78 @@ protected:
     }
 
     WorkingFolder folder;
+    Bytes earlierHistory;
+    std::size_t heldBefore = 0;
 };
+
+INSTANTIATE_TEST_SUITE_P(HistoryNewOrThere, CopyBlockFaultTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "HistoryThere" : "HistoryMade";
+                         });
 
 const char* Name(SystemCall call)
 {
     static const char* const names[] = {"open", "read directory", "stat", "control", "lock",   "read",
                                         "write", "sync", "close", "copy", "create", "delete", "folder sync",
-                                        "resolve"};
+                                        "resolve", "resize", "rename"};
     return names[static_cast<int>(call)];
 }
 
 // What a run must end in whose `n`-th call, and every later one of its
 // kind, fails: an error, or the copy made where the failure comes too late
-// to matter (a close once the copy is flushed, the journal's removal once
-// it is unsealed on disk).
+// to matter (a close once the copy is flushed).
 struct Outcome {
     std::string error;
-    bool copied = false;
-    bool journalStays = false;  // the copy could not be put back at once
-    bool unsealedJournalStays = false;  // removed by the next open, unplayed
+    bool copied = false;     // as the run leaves the file
+    bool undoneNext = false;  // the next open undoes the copy, and says so
 };
+
+const std::string UndoPending = "Stream write error; the interrupted copy will be undone the next time Anim.idx is opened";
+const std::string Unsettled = "Stream write error; whether the copy stands is settled the next time Anim.idx is opened";
 
 Outcome Expected(const std::vector<Call>& calls, std::size_t n, std::size_t opened)
 {
     const Call& call = calls[n - 1];
-    const bool journalCommitted = static_cast<std::ptrdiff_t>(n) > First(calls, FolderSync);
+    const bool recordSealed = static_cast<std::ptrdiff_t>(n) > First(calls, HistorySync);
+    const bool copyFlushed = static_cast<std::ptrdiff_t>(n) > First(calls, IndexSync);
     if (n <= opened)
         return {"Cannot open file Anim.idx"};
     switch (call.kind) {
     case SystemCall::Close:
         return {"", true};
-    case SystemCall::FolderSync:
-        return {"Stream write error"};
     case SystemCall::Create:
-        return {"Cannot create file Anim.idx-journal"};
+        return {"Cannot create file Anim.idx-history"};
     case SystemCall::Resolve:
         return {"Cannot open file Anim.idx"};
     case SystemCall::Stat:
-        return {call.file == "Anim.idx-journal" ? "Cannot open file Anim.idx-journal" : "Stream read error"};
+        // The index file's size, and the history's, asked of its handle as
+        // soon as it is open (after the checks of the open), are reads; the
+        // others ask whether a name is there, or are part of an open.
+        if (call.file == "Anim.idx" || (n >= 2 && calls[n - 2] == Call{SystemCall::Control, call.file}))
+            return {"Stream read error"};
+        [[fallthrough]];
+    case SystemCall::Open:
+    case SystemCall::Control:
+        return {"Cannot open file " + call.file};
     case SystemCall::Read:
         return {"Stream read error"};
-    case SystemCall::Delete:
-        if (journalCommitted)
-            return {"", true, false, true};
-        [[fallthrough]];
     case SystemCall::Write:
-        // The journal unsealed once the copy is flushed: the putting back
-        // fails as well, and the file holds the copy until the next open.
-        if (call.file == "Anim.idx-journal" && static_cast<std::ptrdiff_t>(n) > First(calls, IndexSync))
-            return {"Stream write error; the interrupted copy will be undone the next time Anim.idx is opened", true, true};
-        [[fallthrough]];
-    default:
+    case SystemCall::Sync:
+        // The state Made, and Pending again, cannot be made sure: the copy
+        // stays, flushed, and its record, Pending, undoes it next time.
+        if (copyFlushed)
+            return {Unsettled, true, true};
         // A write or flush that fails for good once the file is being
         // written fails the putting back as well.
-        return journalCommitted ? Outcome{"Stream write error; the interrupted copy will be undone the next time Anim.idx is opened", false, true} : Outcome{"Stream write error"};
+        if (recordSealed)
+            return {UndoPending, false, true};
+        [[fallthrough]];
+    default:
+        return {"Stream write error"};
     }
 }
 
-TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorAndLeavesTheFileAsItWas)
+TEST_P(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorAndLeavesTheFileAsItWas)
 {
     const std::vector<Call> calls = CallsOfACleanRun();
     const std::size_t opened = CallsOfAnOpen();
@@ -212,7 +252,7 @@ TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorAndLeavesTheFileAsItWas)
               << calls.size() * std::size(errors) << " runs\n";
     for (const int error : errors) {
         for (std::size_t n = 1; n <= calls.size(); ++n) {
-            WriteFile("Anim.idx", FixtureIndex());
+            Reset();
             const Result result = RunWithFault(static_cast<int>(n), {error, 0});
             const Call& call = calls[n - 1];
             const std::string context = std::string(Name(call.kind)) + " of " + call.file + " (call " +
@@ -225,30 +265,24 @@ TEST_F(CopyBlockFaultTest, EveryFailingCallEndsInAnErrorAndLeavesTheFileAsItWas)
             ExpectReleasedAndWhole(context);
             // A failed flush, too, puts the new block back.
             EXPECT_EQ(ReadFile("Anim.idx"), expected.copied ? CopiedIndex() : FixtureIndex()) << context;
-            EXPECT_EQ(fs::exists("Anim.idx-journal"), expected.journalStays || expected.unsealedJournalStays)
+            // The history agrees with the file: the next run finds the copy
+            // made, or undoes it and says so, and copies again.
+            MessageRecorder recorder;
+            CopyBlock("201", "210");
+            const std::vector<std::string> undone = {
+                "Прерванное копирование в блок 210 отменено: блок возвращён как был. Копирование можно просто повторить.",
+                "Усё!"};
+            EXPECT_EQ(recorder.texts, expected.undoneNext                      ? undone
+                                      : expected.copied                        ? std::vector<std::string>{"Новый блок используется!"}
+                                                                               : std::vector<std::string>{"Усё!"})
                 << context;
-            if (expected.unsealedJournalStays) {
-                MessageRecorder recorder;
-                CopyBlock("201", "210");
-                EXPECT_EQ(recorder.texts, std::vector<std::string>{"Новый блок используется!"}) << context;
-                EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex()) << context;
-                EXPECT_FALSE(fs::exists("Anim.idx-journal")) << context;
-            }
-            if (expected.journalStays) {
-                // The next run undoes the copy, here already undone, and
-                // says so.
-                MessageRecorder recorder;
-                CopyBlock("201", "210");
-                EXPECT_EQ(recorder.texts.front(), "Прерванное копирование в блок 210 отменено: блок возвращён как был. Копирование можно просто повторить.")
-                    << context;
-                EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex()) << context;
-                EXPECT_FALSE(fs::exists("Anim.idx-journal")) << context;
-            }
+            EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex()) << context;
+            EXPECT_EQ(HistoryOf("Anim.idx").size(), 1u + heldBefore) << context << ": the history does not list the copy once";
         }
     }
 }
 
-TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
+TEST_P(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
 {
     const std::vector<Call> calls = CallsOfACleanRun();
     const struct {
@@ -272,7 +306,7 @@ TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
                 (call == SystemCall::Stat || call == SystemCall::Resolve || call == SystemCall::Control ||
                  call == SystemCall::Delete))
                 continue;
-            WriteFile("Anim.idx", FixtureIndex());
+            Reset();
             ++runs;
             const Result result = RunWithFault(static_cast<int>(n), transient.fault);
             const std::string context = std::string(Name(call)) + " (call " + std::to_string(n) + ") " + transient.name;
@@ -285,29 +319,36 @@ TEST_F(CopyBlockFaultTest, InterruptedOrShortCallsAreCompleted)
     std::cout << runs << " runs with one call interrupted or cut short\n";
 }
 
-TEST_F(CopyBlockFaultTest, TheJournalIsOnStableStorageBeforeTheFileChangesAndTheCopyBeforeItIsClosed)
+TEST_P(CopyBlockFaultTest, TheJournalIsOnStableStorageBeforeTheFileChangesAndTheCopyBeforeItIsClosed)
 {
     const std::vector<Call> calls = CallsOfACleanRun();
     const auto firstWrite = First(calls, IndexWrite);
     ASSERT_LE(firstWrite, static_cast<std::ptrdiff_t>(calls.size())) << "no write";
     const std::vector<Call> beforeTheFile(calls.begin(), calls.begin() + firstWrite);
-    EXPECT_GT(First(beforeTheFile, JournalSync), After(beforeTheFile, JournalWrite)) << "the journal is not flushed";
-    EXPECT_GT(First(beforeTheFile, FolderSync), First(beforeTheFile, {SystemCall::Create, "Anim.idx-journal"}))
-        << "the journal's name is not flushed";
-    EXPECT_LT(First(beforeTheFile, FolderSync), firstWrite) << "the journal's name is not flushed";
+    EXPECT_GT(First(beforeTheFile, HistorySync), After(beforeTheFile, HistoryWrite)) << "the record is not flushed";
+    if (heldBefore == 0) {
+        EXPECT_GT(First(beforeTheFile, FolderSync), First(beforeTheFile, {SystemCall::Create, "Anim.idx-history"}))
+            << "the history's name is not flushed";
+        EXPECT_LT(First(beforeTheFile, FolderSync), firstWrite) << "the history's name is not flushed";
+    } else {
+        EXPECT_EQ(After(calls, FolderSync), 0) << "a history already there is flushed in its folder again";
+    }
     const auto sync = First(calls, IndexSync);
-    const auto remove = First(calls, {SystemCall::Delete, "Anim.idx-journal"});
     EXPECT_GT(sync, After(calls, IndexWrite)) << "no flush after the last write";
-    // The commit point: the journal unsealed and flushed once the copy is.
+    // The commit point: the record marked made and flushed once the copy is.
     const std::vector<Call> afterTheCopy(calls.begin() + sync, calls.end());
-    const auto unseal = First(afterTheCopy, JournalWrite);
-    EXPECT_LT(unseal, First(afterTheCopy, JournalSync)) << "the journal is not unsealed after the copy is flushed";
-    EXPECT_LT(First(afterTheCopy, JournalSync), remove - sync) << "the unsealed journal is not flushed before its removal";
+    EXPECT_LT(First(afterTheCopy, HistoryWrite), First(afterTheCopy, HistorySync))
+        << "the record is not marked made after the copy is flushed";
+    EXPECT_LE(First(afterTheCopy, HistorySync), static_cast<std::ptrdiff_t>(afterTheCopy.size()))
+        << "the record marked made is not flushed";
     EXPECT_EQ(After(afterTheCopy, FolderSync), 0) << "a flush of the folder is waited for after the copy";
-    EXPECT_LT(remove, First(calls, IndexClose)) << "the journal is removed after the file is let go";
+    const auto syncs = std::count_if(calls.begin(), calls.end(), [](const Call& call) {
+        return call.kind == SystemCall::Sync || call.kind == SystemCall::FolderSync;
+    });
+    EXPECT_EQ(syncs, heldBefore == 0 ? 4 : 3) << "a copy costs more flushes than it needs";
 }
 
-TEST_F(CopyBlockFaultTest, AReadAheadThatFailsOnceFallsBackToTheBytesAskedFor)
+TEST_P(CopyBlockFaultTest, AReadAheadThatFailsOnceFallsBackToTheBytesAskedFor)
 {
     // The first read of the run asks for more than the entry (read-ahead);
     // it fails once, and the stream reads just the bytes it needs instead.
@@ -324,7 +365,7 @@ TEST_F(CopyBlockFaultTest, AReadAheadThatFailsOnceFallsBackToTheBytesAskedFor)
     EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
 }
 
-TEST_F(CopyBlockFaultTest, AWriteOrFlushThatFailsOnceIsPutBackAndFlushed)
+TEST_P(CopyBlockFaultTest, AWriteOrFlushThatFailsOnceIsPutBackAndFlushed)
 {
     const std::vector<Call> calls = CallsOfACleanRun();
     const auto write = First(calls, IndexWrite);
@@ -339,7 +380,7 @@ TEST_F(CopyBlockFaultTest, AWriteOrFlushThatFailsOnceIsPutBackAndFlushed)
         {"flush", static_cast<int>(sync) - 1, {}, {EIO, 0}},
     };
     for (const auto& failure : failures) {
-        WriteFile("Anim.idx", FixtureIndex());
+        Reset();
         // Failing once: putting the block back goes through.
         const Result result = RunWithFault(failure.n, failure.fault, failure.then);
         EXPECT_EQ(result.error, "Stream write error") << failure.name;
@@ -347,12 +388,12 @@ TEST_F(CopyBlockFaultTest, AWriteOrFlushThatFailsOnceIsPutBackAndFlushed)
         EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex()) << failure.name;
         EXPECT_GT(After(result.calls, IndexSync), After(result.calls, IndexWrite))
             << failure.name << ": the bytes put back are not flushed";
-        EXPECT_FALSE(fs::exists("Anim.idx-journal")) << failure.name;
+        EXPECT_EQ(HistoryOf("Anim.idx").size(), heldBefore) << failure.name << ": the history lists a copy undone";
         ExpectReleasedAndWhole(failure.name);
     }
 }
 
-TEST_F(CopyBlockFaultTest, AJournalDamagedBeforeThePutBackStaysAndTheErrorSaysSo)
+TEST_P(CopyBlockFaultTest, AJournalDamagedBeforeThePutBackStaysAndTheErrorSaysSo)
 {
     // The write of the block fails, and by then the journal reads back
     // damaged: nothing can be put back from it, and it must not go while
@@ -366,11 +407,12 @@ TEST_F(CopyBlockFaultTest, AJournalDamagedBeforeThePutBackStaysAndTheErrorSaysSo
                 writeFailed = true;
                 return InjectedFault{EIO, 0};
             }
-            // Damaged as the put-back opens it to read it back.
-            if (writeFailed && call == SystemCall::Open && details.file == "Anim.idx-journal") {
-                Bytes journal = ReadFile("Anim.idx-journal");
-                journal[100] ^= 0x20;
-                WriteFile("Anim.idx-journal", journal);
+            // Damaged as the put-back reads it back.
+            if (writeFailed && call == SystemCall::Read && details.file == "Anim.idx-history") {
+                Bytes history = ReadFile("Anim.idx-history");
+                history[history.size() - 200] ^= 0x20;
+                WriteFile("Anim.idx-history", history);
+                writeFailed = false;
             }
             return InjectedFault{};
         });
@@ -380,9 +422,8 @@ TEST_F(CopyBlockFaultTest, AJournalDamagedBeforeThePutBackStaysAndTheErrorSaysSo
             error = raised.Message();
         }
     }
-    EXPECT_EQ(error, "Stream write error; the interrupted copy will be undone the next time Anim.idx is opened");
+    EXPECT_EQ(error, UndoPending);
     EXPECT_TRUE(recorder.texts.empty());
-    EXPECT_TRUE(fs::exists("Anim.idx-journal"));
     EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
 }
 

@@ -61,7 +61,7 @@ TEST(CopyPlanTest, ABadBlockIsAnErrorOnlyWhenTheChecksNeedIt)
                                                                                        : InjectedFault{};
             });
             try {
-                made = !ApplyPlan(Plan, false);
+                made = !ApplyPlan(Plan, false, "apply test.plan");
             } catch (const Exception& raised) {
                 error = raised.Message();
             }
@@ -180,7 +180,7 @@ void ExpectAsOneAfterAnother(const Bytes& before, const std::vector<PlannedCopy>
     const Outcome expected = OneAfterAnother(before, plan);
     for (const bool dryRun : {true, false}) {
         WriteFile("Anim.idx", before);
-        const std::optional<PlanRefusal> refusal = ApplyPlan(plan, dryRun);
+        const std::optional<PlanRefusal> refusal = ApplyPlan(plan, dryRun, "apply test.plan");
         const std::string run = name + (dryRun ? ", dry run" : "");
         ASSERT_EQ(refusal.has_value(), expected.refused.has_value()) << run << (refusal ? ": " + refusal->text : "");
         if (refusal) {

@@ -1,4 +1,5 @@
 #include "index/BlockLayout.h"
+#include "index/CopyPlan.h"
 #include "index/CopyRange.h"
 #include "platform/Exception.h"
 #include "platform/FaultInjection.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -112,7 +114,7 @@ TEST_F(CopyRangeFaultTest, AFailingWriteOrFlushLeavesEveryNewBlockAsItWas)
     }
 }
 
-TEST_F(CopyRangeFaultTest, APutBackThatFailsTooLeavesTheJournalAndTheNextOpenUndoesTheCopy)
+TEST_F(CopyRangeFaultTest, APutBackThatFailsTooLeavesTheRecordAndTheNextOpenUndoesTheCopy)
 {
     // The first block reaches the file, then the disk fails for good: the
     // range is part copied, and putting it back fails as well.
@@ -134,14 +136,15 @@ TEST_F(CopyRangeFaultTest, APutBackThatFailsTooLeavesTheJournalAndTheNextOpenUnd
     EXPECT_EQ(error, "Stream write error; the interrupted copy will be undone the next time Anim.idx is opened");
     EXPECT_TRUE(recorder.texts.empty());
     EXPECT_EQ(ReadFile("Anim.idx"), WithBlockCopied(FixtureIndex(), 201, 208)) << "the fault did not part copy";
-    EXPECT_TRUE(std::filesystem::exists("Anim.idx-journal"));
+    EXPECT_TRUE(std::filesystem::exists("Anim.idx-history"));
+    EXPECT_TRUE(HistoryOf("Anim.idx").empty()) << "the history lists a copy that did not stand";
 
     // Any command that opens the file next undoes the copy first.
     CopyRange("201", "208", 3);
     EXPECT_EQ(recorder.texts, (std::vector<std::string>{
                                   "Прерванное копирование в блоки 208–210 отменено: блоки возвращены как были. Копирование можно просто повторить.", "Усё!"}));
     EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
-    EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
+    EXPECT_EQ(HistoryOf("Anim.idx"), std::vector<std::string>{"copy 201 208 --count 3"});
 }
 
 TEST_F(CopyRangeFaultTest, WhereTheSystemCannotCopyInsideAFileTheRangeIsReadAndWritten)
@@ -230,7 +233,7 @@ TEST_F(CopyRangeFaultTest, AReadThatFailsWhereTheRangeIsReadAndWrittenIsPutBackT
     EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal"));
 }
 
-TEST_F(CopyRangeFaultTest, ARefusedRangeMakesNoJournalAndAJournalThatCannotBeMadeWaitsForTheRefusal)
+TEST_F(CopyRangeFaultTest, ARefusedRangeMakesNoHistoryAndAHistoryThatCannotBeMadeWaitsForTheRefusal)
 {
     // 205 is in use: the range onto 204 to 206 is refused at its second block.
     Bytes file = FixtureIndex();
@@ -242,11 +245,12 @@ TEST_F(CopyRangeFaultTest, ARefusedRangeMakesNoJournalAndAJournalThatCannotBeMad
         std::string error;
     } rows[] = {
         {"refused", "204", "Новый блок 205 используется!", ""},
-        {"accepted", "208", "", "Cannot create file Anim.idx-journal"},
+        {"accepted", "208", "", "Cannot create file Anim.idx-history"},
     };
     for (const auto& row : rows) {
-        WriteFile("Anim.idx", file);
         for (const bool creationFails : {false, true}) {
+            WriteFile("Anim.idx", file);
+            std::filesystem::remove("Anim.idx-history");
             MessageRecorder recorder;
             std::string error;
             int creations = 0;
@@ -268,16 +272,29 @@ TEST_F(CopyRangeFaultTest, ARefusedRangeMakesNoJournalAndAJournalThatCannotBeMad
                 EXPECT_EQ(error, creationFails ? row.error : "") << context;
                 EXPECT_EQ(recorder.texts, creationFails ? std::vector<std::string>{} : std::vector<std::string>{"Усё!"})
                     << context;
-                WriteFile("Anim.idx", file);
             } else {
                 EXPECT_EQ(error, "") << context;
                 EXPECT_EQ(recorder.texts, std::vector<std::string>{row.message}) << context;
-                EXPECT_EQ(creations, 0) << context << ": a journal was made for a refused range";
+                EXPECT_EQ(creations, 0) << context << ": a history was made for a refused range";
                 EXPECT_EQ(ReadFile("Anim.idx"), file) << context;
             }
-            EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << context;
+            EXPECT_EQ(std::filesystem::exists("Anim.idx-history"), row.message.empty() && !creationFails) << context;
         }
     }
+}
+
+TEST_F(CopyRangeFaultTest, ARefusedRangeOrADryRunLeavesAHistoryAsItWas)
+{
+    CopyRange("201", "208", 3);
+    const Bytes history = ReadFile("Anim.idx-history");
+    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time("Anim.idx-history", long_ago);
+    MessageRecorder recorder;
+    CopyRange("202", "209", 1);
+    ApplyPlan({{201, 211, 1}}, true, "apply test.plan");
+    EXPECT_EQ(recorder.texts, std::vector<std::string>{"Новый блок 209 используется!"});
+    EXPECT_EQ(ReadFile("Anim.idx-history"), history);
+    EXPECT_EQ(std::filesystem::last_write_time("Anim.idx-history"), long_ago);
 }
 
 } // namespace

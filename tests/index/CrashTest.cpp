@@ -6,7 +6,9 @@
 // arrive); a file made or removed since its folder's last flush may or may
 // not be there. Then the next open recovers, and the file must hold either
 // its bytes before the copy or the whole copy: the whole copy, once the
-// program has said "Усё!".
+// program has said "Усё!". The history beside it agrees: it lists the
+// change when the file holds it, not when it does not, and what it lists as
+// newest can be taken back. An undo is stopped the same way.
 //
 // On Windows a folder is not flushed (NTFS logs its changes of names in
 // order, with the data it flushes): there a flush of any file makes every
@@ -18,6 +20,7 @@
 #include "index/CopyPlan.h"
 #include "index/CopyRange.h"
 #include "index/Messages.h"
+#include "index/UndoChange.h"
 #include "platform/Exception.h"
 #include "platform/FaultInjection.h"
 #include "tests/support/IndexFixture.h"
@@ -64,7 +67,7 @@ public:
     explicit Disk(int stopAt, std::size_t writeLimit = 0, int failFlush = 0)
         : stopAt_(stopAt), writeLimit_(writeLimit), failFlush_(failFlush)
     {
-        for (const char* name : {"Anim.idx", "Anim.idx-journal"}) {
+        for (const char* name : {"Anim.idx", "Anim.idx-journal", "Anim.idx-history"}) {
             FileModel& file = files_[name];
             file.exists = std::filesystem::exists(name);
             if (file.exists)
@@ -77,7 +80,8 @@ public:
         if (stopped_)
             return {EIO, 0};
         const bool point = call == SystemCall::Write || call == SystemCall::Copy || call == SystemCall::Sync ||
-                           call == SystemCall::Create || call == SystemCall::Delete || call == SystemCall::FolderSync;
+                           call == SystemCall::Create || call == SystemCall::Delete || call == SystemCall::FolderSync ||
+                           call == SystemCall::Resize || call == SystemCall::Rename;
         if (point && ++points_ == stopAt_) {
             stopped_ = true;
             // A write the machine stopped in may have reached the disk in
@@ -106,6 +110,18 @@ public:
             files_[details.file].exists = false;
             files_[details.file].entryDurable = false;
             break;
+        case SystemCall::Resize:
+            // Cut or grown: the length as of the last flush until the next.
+            files_[details.file].current.resize(static_cast<std::size_t>(details.offset));
+            break;
+        case SystemCall::Rename: {
+            FileModel moved = files_[details.file];
+            moved.entryDurable = false;
+            files_[details.renamedTo] = moved;
+            files_[details.file].exists = false;
+            files_[details.file].entryDurable = false;
+            break;
+        }
         case SystemCall::FolderSync:
 #ifndef _WIN32
             FlushEntries();
@@ -200,7 +216,18 @@ struct Copy {
     Bytes after;
     std::function<void()> run;
     std::size_t writeLimit = 0;
+    Bytes history;          // beside the file before the run
+    bool undoing = false;   // the run takes a change back: the history lists one fewer after it
 };
+
+// Lays the file and its history out as before the run.
+void Lay(const Copy& copy)
+{
+    WriteFile("Anim.idx", copy.before);
+    std::filesystem::remove("Anim.idx-history");
+    if (!copy.history.empty())
+        WriteFile("Anim.idx-history", copy.history);
+}
 
 // Blocks 200 to 211, 201 in use; a single copy onto 210.
 Copy SingleCopy()
@@ -248,7 +275,7 @@ Copy APlan()
     for (const auto& [from, to] : {std::pair{201, 210}, {210, 211}, {202, 214}, {203, 215}})
         after = WithBlockCopied(after, from, to);
     return {"plan of 3", before, after, [] {
-                if (!ApplyPlan({{201, 210, std::nullopt}, {210, 211, std::nullopt}, {202, 214, 2}}, false))
+                if (!ApplyPlan({{201, 210, std::nullopt}, {210, 211, std::nullopt}, {202, 214, 2}}, false, "apply test.plan"))
                     ShowMessage(DoneText);
             }};
 }
@@ -266,9 +293,25 @@ Copy AGatheredPlan()
     for (const auto& [from, to] : {std::pair{201, 212}, {203, 210}, {202, 211}})
         after = WithBlockCopied(after, from, to);
     return {"gathered plan", before, after, [] {
-                if (!ApplyPlan({{201, 212, std::nullopt}, {203, 210, std::nullopt}, {202, 211, std::nullopt}}, false))
+                if (!ApplyPlan({{201, 212, std::nullopt}, {203, 210, std::nullopt}, {202, 211, std::nullopt}}, false, "apply test.plan"))
                     ShowMessage(DoneText);
             }};
+}
+
+// The undo of `made`: its file after the copy, with the history that
+// records it, taken back to its file before.
+Copy UndoOf(const Copy& made, const char* name)
+{
+    Lay(made);
+    {
+        MessageRecorder quiet;
+        made.run();
+    }
+    return {name, ReadFile("Anim.idx"), made.before, [] {
+                if (UndoNewestChange(UndoMode::Undo).change)
+                    ShowMessage(DoneText);
+            },
+            made.writeLimit, ReadFile("Anim.idx-history"), true};
 }
 
 // How many points a whole run of `copy` passes, and how many flushes.
@@ -279,7 +322,7 @@ struct Run {
 
 Run AWholeRun(const Copy& copy)
 {
-    WriteFile("Anim.idx", copy.before);
+    Lay(copy);
     Disk disk(0, copy.writeLimit);
     MessageRecorder quiet;
     FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
@@ -293,10 +336,13 @@ int PointsOfAWholeRun(const Copy& copy)
 }
 
 // The next open after the disk was laid out: the file must be as before the
-// copy or as after it, as after once "Усё!" was said, and no journal left.
-void ExpectRecovered(const Copy& copy, bool toldDone, const std::string& context)
+// copy or as after it, as after once "Усё!" was said; the history lists the
+// change exactly when the file holds it, and taking the newest back gives
+// the other of the two. Returns the file as the open left it.
+Bytes ExpectRecovered(const Copy& copy, bool toldDone, const std::string& context)
 {
     MessageRecorder recorder;
+    const std::size_t listedBefore = HistoryOf("Anim.idx").size();
     try {
         BlockStatus({"200"});
     } catch (const Exception& error) {
@@ -304,10 +350,25 @@ void ExpectRecovered(const Copy& copy, bool toldDone, const std::string& context
     }
     const Bytes recovered = ReadFile("Anim.idx");
     if (toldDone)
-        EXPECT_TRUE(recovered == copy.after) << context << ": \"Усё!\" was said, and the copy is undone or torn";
+        EXPECT_TRUE(recovered == copy.after) << context << ": \"Усё!\" was said, and the change is undone or torn";
     else
         EXPECT_TRUE(recovered == copy.before || recovered == copy.after) << context << ": neither before nor after";
-    EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << context << ": the journal is left";
+    EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << context << ": a journal is left";
+    const std::size_t listed = HistoryOf("Anim.idx").size();
+    EXPECT_LE(listed, listedBefore) << context << ": the open added to the history";
+    const bool changed = recovered == copy.after;
+    const std::size_t expected = copy.undoing ? (changed ? 0 : 1) : (changed ? 1 : 0);
+    EXPECT_EQ(listed, expected) << context << ": the history does not agree with the file";
+    if (::testing::Test::HasFailure() || listed == 0)
+        return recovered;
+    try {
+        UndoNewestChange(UndoMode::Undo);
+    } catch (const Exception& error) {
+        ADD_FAILURE() << context << ": the change the history lists cannot be taken back: " << error.Message();
+    }
+    EXPECT_TRUE(ReadFile("Anim.idx") == (changed ? copy.before : copy.after))
+        << context << ": taking back the change the history lists gives neither before nor after";
+    return recovered;
 }
 
 // One stop: the copy runs until the `stopAt`-th point; the disk is laid out
@@ -315,8 +376,7 @@ void ExpectRecovered(const Copy& copy, bool toldDone, const std::string& context
 void StopAndRecover(const Copy& copy, int stopAt, Writes index, Writes journal, bool journalEntryFlips,
                     unsigned seed)
 {
-    WriteFile("Anim.idx", copy.before);
-    std::filesystem::remove("Anim.idx-journal");
+    Lay(copy);
     Disk disk(stopAt, copy.writeLimit);
     bool toldDone = false;
     {
@@ -345,8 +405,7 @@ void StopAndRecover(const Copy& copy, int stopAt, Writes index, Writes journal, 
 void FailAFlushThenCutThePower(const Copy& copy, int failFlush, Writes index, Writes journal, bool journalEntryFlips,
                                unsigned seed)
 {
-    WriteFile("Anim.idx", copy.before);
-    std::filesystem::remove("Anim.idx-journal");
+    Lay(copy);
     Disk disk(0, copy.writeLimit, failFlush);
     bool toldDone = false;
     std::string error;
@@ -363,14 +422,18 @@ void FailAFlushThenCutThePower(const Copy& copy, int failFlush, Writes index, Wr
     EXPECT_NE(toldDone, !error.empty()) << copy.name << ", flush " << failFlush << " failed: neither told done nor an error";
     std::mt19937 random(seed);
     disk.LeaveAfterStop(index, journal, journalEntryFlips, random);
-    ExpectRecovered(copy, toldDone,
+    const Bytes recovered = ExpectRecovered(copy, toldDone,
                     std::string(copy.name) + ", flush " + std::to_string(failFlush) + " failed (" +
                         (toldDone ? "told done" : error) + "), then the power cut, writes of the file " +
                         std::to_string(static_cast<int>(index)) + ", of the journal " +
                         std::to_string(static_cast<int>(journal)) +
                         (journalEntryFlips ? ", the journal's entry not flushed" : ""));
-    if (!toldDone && !::testing::Test::HasFailure()) {
-        EXPECT_EQ(ReadFile("Anim.idx"), copy.before) << copy.name << ", flush " << failFlush << " failed: " << error;
+    // An error says what the next open finds: nothing changed, the change
+    // undone (or its undoing finished), or either, when it says so.
+    if (!toldDone && !::testing::Test::HasFailure() && error.find("settled") == std::string::npos) {
+        const bool finishedNext = error.find("the next time") != std::string::npos;
+        EXPECT_EQ(recovered, finishedNext && copy.undoing ? copy.after : copy.before)
+            << copy.name << ", flush " << failFlush << " failed: " << error;
     }
 }
 
@@ -379,9 +442,10 @@ protected:
     WorkingFolder folder;
 };
 
-TEST_F(CrashTest, EveryStopOfASingleCopyASmallRangeOrAPlanLeavesBeforeOrAfter)
+TEST_F(CrashTest, EveryStopOfASingleCopyASmallRangeOrAPlanOrAnUndoLeavesBeforeOrAfter)
 {
-    for (const Copy& copy : {SingleCopy(), SmallRange(), APlan(), AGatheredPlan()}) {
+    for (const Copy& copy : {SingleCopy(), SmallRange(), APlan(), AGatheredPlan(),
+                             UndoOf(SingleCopy(), "undo of a single copy"), UndoOf(APlan(), "undo of a plan")}) {
         const int points = PointsOfAWholeRun(copy);
         int stops = 0;
         for (int stopAt = 1; stopAt <= points; ++stopAt) {
@@ -403,26 +467,28 @@ TEST_F(CrashTest, EveryStopOfASingleCopyASmallRangeOrAPlanLeavesBeforeOrAfter)
     }
 }
 
-TEST_F(CrashTest, RandomStopsOfALargeRangeLeaveBeforeOrAfter)
+TEST_F(CrashTest, RandomStopsOfALargeRangeOrItsUndoLeaveBeforeOrAfter)
 {
-    const Copy copy = LargeRange();
-    const int points = PointsOfAWholeRun(copy);
-    // A run that passes no point (a copy refused at once) cannot be stopped.
-    ASSERT_GT(points, 0) << copy.name << " made no write, flush, creation or removal";
-    std::mt19937 random(20261216);
-    for (int run = 0; run < 60 && !HasFailure(); ++run) {
-        const int stopAt = 1 + static_cast<int>(random() % static_cast<unsigned>(points));
-        const auto writes = [&] { return static_cast<Writes>(random() % 3); };
-        const Writes index = writes();
-        const Writes journal = writes();
-        StopAndRecover(copy, stopAt, index, journal, random() % 2 == 0, random());
+    for (const Copy& copy : {LargeRange(), UndoOf(LargeRange(), "undo of a range of 300")}) {
+        const int points = PointsOfAWholeRun(copy);
+        // A run that passes no point (a copy refused at once) cannot be stopped.
+        ASSERT_GT(points, 0) << copy.name << " made no write, flush, creation or removal";
+        std::mt19937 random(20261216);
+        for (int run = 0; run < 60 && !HasFailure(); ++run) {
+            const int stopAt = 1 + static_cast<int>(random() % static_cast<unsigned>(points));
+            const auto writes = [&] { return static_cast<Writes>(random() % 3); };
+            const Writes index = writes();
+            const Writes journal = writes();
+            StopAndRecover(copy, stopAt, index, journal, random() % 2 == 0, random());
+        }
+        std::cout << copy.name << ": " << points << " points, 60 stops recovered\n";
     }
-    std::cout << copy.name << ": " << points << " points, 60 stops recovered\n";
 }
 
 TEST_F(CrashTest, AFailedFlushThenAPowerCutLeavesWhatTheProgramSaid)
 {
-    for (const Copy& copy : {SingleCopy(), SmallRange(), APlan(), AGatheredPlan()}) {
+    for (const Copy& copy : {SingleCopy(), SmallRange(), APlan(), AGatheredPlan(),
+                             UndoOf(SingleCopy(), "undo of a single copy"), UndoOf(APlan(), "undo of a plan")}) {
         const int flushes = AWholeRun(copy).flushes;
         for (int failFlush = 1; failFlush <= flushes; ++failFlush) {
             for (const Writes index : {Writes::Kept, Writes::Dropped, Writes::Torn}) {

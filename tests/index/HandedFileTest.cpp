@@ -81,7 +81,7 @@ TEST_F(HandedFileTest, AFolderThatCannotBeListedDoesNotMatter)
 }
 #endif
 
-TEST_F(HandedFileTest, ErrorsAndTheJournalNameTheFileHanded)
+TEST_F(HandedFileTest, ErrorsAndTheHistoryNameTheFileHanded)
 {
     WorkOnHandedFile(HandedFile{"anim.IDX", "/data/anim.IDX"});
     EXPECT_EQ(Copy(), "Cannot open file /data/anim.IDX");
@@ -90,12 +90,12 @@ TEST_F(HandedFileTest, ErrorsAndTheJournalNameTheFileHanded)
     bool journaled = false;
     {
         const FaultHookScope watch([&](SystemCall call, const sysfile::CallDetails& details) {
-            journaled = journaled || (call == SystemCall::Create && details.file == "anim.IDX-journal");
+            journaled = journaled || (call == SystemCall::Create && details.file == "anim.IDX-history");
             return InjectedFault{};
         });
         EXPECT_EQ(Copy(), "");
     }
-    EXPECT_TRUE(journaled) << "the journal is not named after the file handed";
+    EXPECT_TRUE(journaled) << "the history is not named after the file handed";
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "index/BlockLayout.h"
 #include "index/BlockStatus.h"
 #include "index/Checksum.h"
-#include "index/Journal.h"
 #include "platform/Exception.h"
 #include "platform/FileStream.h"
 #include "tests/support/IndexFixture.h"
@@ -40,22 +39,52 @@ Bytes PartCopied()
     return file;
 }
 
-// A whole journal of blocks 208 to 210 of Untouched(), left as a stopped
-// copy leaves it: committed, never finished.
-Bytes WholeJournal()
+// A journal of the form before the history, as a copy onto `ranges` (first
+// number and count) of Untouched() left it when stopped: committed, never
+// finished. Written here, apart from the program's own code.
+Bytes EarlierJournal(const std::vector<std::pair<std::int32_t, std::int32_t>>& ranges)
 {
-    WriteFile("Anim.idx", Untouched());
-    {
-        TFileStream file("Anim.idx");
-        JournalWriter journal(file, BlockOffset(208), 3 * BlockSize);
-        const Bytes bytes = Untouched();
-        journal.Append(bytes.data() + BlockOffset(208), 3);
-        journal.Commit();
+    const Bytes file = Untouched();
+    WriteFile("Anim.idx", file);
+    const auto put = [](Bytes& bytes, std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<unsigned char>(value >> 8 * i));
+    };
+    Bytes journal = {'B', 'R', 'V', 'K', 'J', 'R', 'N', '2'};
+    put(journal, file.size(), 8);
+    put(journal, BlockSize, 8);
+    put(journal, ranges.size(), 8);
+    std::vector<Bytes> blocks;
+    for (const auto& [first, count] : ranges) {
+        put(journal, static_cast<std::uint64_t>(BlockOffset(first)), 8);
+        put(journal, static_cast<std::uint64_t>(count) * BlockSize, 8);
+        for (std::int32_t number = first; number < first + count; ++number)
+            blocks.push_back(BlockBytes(file, number));
     }
-    return ReadFile("Anim.idx-journal");
+    for (std::size_t at = 0; at < blocks.size();) {
+        std::size_t run = 1;
+        while (at + run < blocks.size() && blocks[at + run] == blocks[at])
+            ++run;
+        put(journal, run, 4);
+        journal.insert(journal.end(), blocks[at].begin(), blocks[at].end());
+        at += run;
+    }
+    Checksum checksum;
+    checksum.Add(journal.data(), journal.size());
+    journal.insert(journal.end(), {'B', 'R', 'V', 'K', 'E', 'N', 'D', '1'});
+    put(journal, checksum.Value(), 8);
+    return journal;
 }
 
-// The same journal in the earlier form of one range: its offset and length
+// A whole journal of blocks 208 to 210.
+Bytes WholeJournal()
+{
+    const Bytes journal = EarlierJournal({{208, 3}});
+    WriteFile("Anim.idx-journal", journal);
+    return journal;
+}
+
+// The same journal in the first form of one range: its offset and length
 // in the header, beside the file's size and the block size.
 Bytes EarlierFormJournal()
 {
@@ -71,15 +100,7 @@ Bytes EarlierFormJournal()
 // The journal of a plan of two copies, onto 208 and onto 209 to 210.
 Bytes PlanJournal()
 {
-    WriteFile("Anim.idx", Untouched());
-    {
-        TFileStream file("Anim.idx");
-        JournalWriter journal(file, {{BlockOffset(208), BlockSize}, {BlockOffset(209), 2 * BlockSize}});
-        const Bytes bytes = Untouched();
-        journal.Append(bytes.data() + BlockOffset(208), 3);
-        journal.Commit();
-    }
-    return ReadFile("Anim.idx-journal");
+    return EarlierJournal({{208, 1}, {209, 2}});
 }
 
 struct Found {

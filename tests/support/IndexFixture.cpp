@@ -2,6 +2,7 @@
 
 #include "index/BlockLayout.h"
 #include "index/Checksum.h"
+#include "index/history/History.h"
 
 #include <algorithm>
 #include <fstream>
@@ -101,6 +102,20 @@ void WriteSealedJournal(const fs::path& path, const Bytes& file, std::int32_t nu
     journal.insert(journal.end(), {'B', 'R', 'V', 'K', 'E', 'N', 'D', '1'});
     put(journal, checksum.Value(), 8);
     WriteFile(path, journal);
+}
+
+std::vector<std::string> HistoryOf(const fs::path& index)
+{
+    const fs::path name = index.string() + "-history";
+    if (!fs::exists(name))
+        return {};
+    TFileStream history(name.string(), TFileMode::OpenRead);
+    std::vector<std::string> made;
+    for (const Record& record : AllRecords(history).records) {
+        if (record.state == RecordState::Made)
+            made.push_back(record.head.origin);
+    }
+    return made;
 }
 
 void WriteFile(const fs::path& path, const Bytes& bytes)

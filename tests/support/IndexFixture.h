@@ -57,6 +57,10 @@ std::string Here(std::string text);
 void WriteSealedJournal(const std::filesystem::path& path, const Bytes& file, std::int32_t number);
 Bytes ReadFile(const std::filesystem::path& path);
 
+/// What made each change that the history beside the index file `index`
+/// lists as made, oldest first; read as it lies, without recovering.
+std::vector<std::string> HistoryOf(const std::filesystem::path& index);
+
 /// Whether another process can take the file right now: on POSIX a child
 /// running `flock -n <path> true`, on Windows a second run of the test
 /// program that opens the file with no sharing (see TestMain.cpp).

@@ -1,5 +1,5 @@
 #include "index/BlockLayout.h"
-#include "index/Journal.h"
+#include "index/history/JournalWriter.h"
 #include "platform/FileStream.h"
 #include "tests/support/IndexFixture.h"
 #include "window/Application.h"
@@ -270,9 +270,9 @@ private slots:
         // bytes, the block has some of the new ones.
         {
             TFileStream file("Anim.idx");
-            JournalWriter journal(file, BlockOffset(203), BlockSize);
+            JournalWriter journal(file, {{BlockOffset(203), BlockSize}}, "window");
             journal.Append(FixtureIndex().data() + BlockOffset(203), 1);
-            journal.Commit();
+            journal.Commit({BlockDigest(FixtureIndex().data() + BlockOffset(201))});
         }
         Bytes torn = FixtureIndex();
         SetFirstField(torn, 203, 3, 17);
@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(cursorsAtWrites, QList<Qt::CursorShape>(cursorsAtWrites.size(), Qt::WaitCursor));
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 203));
-        QVERIFY(!QFile::exists(QStringLiteral("Anim.idx-journal")));
+        QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window"});
     }
 
     void helpInABoxIsParagraphsThatTheBoxWraps()

@@ -27,10 +27,10 @@ cd "$work/folder"
 "$make_sample" Anim.idx
 cp Anim.idx "$work/original"
 
-# A copy of 401 onto 950 killed once its journal is sealed (two writes),
-# at the write of the block.
+# A copy of 401 onto 950 killed once its record is sealed in the history
+# (two writes), at the write of the block.
 strace -f -o /dev/null -e trace=pwrite64 -e inject=pwrite64:signal=KILL:when=3 "$cli" copy 401 950 >/dev/null 2>&1 || true
-[[ -f Anim.idx-journal ]] || fail "no journal was left to undo"
+[[ -s Anim.idx-history ]] || fail "no record was left to undo"
 
 # The window's first write is the undoing one.
 strace -f -o /dev/null -e trace=pwrite64 -e inject=pwrite64:delay_enter=3000000:when=1 "$brennvik" 2>"$work/stderr" &
@@ -46,7 +46,7 @@ message=$(wait_for_window brennvik)
 sleep 1.5
 window_named brennvik >/dev/null || fail "the notice was closed by the key pressed while the window worked"
 [[ $(status_of_950) == "950 empty" ]] || fail "while the notice is up: $(status_of_950)"
-[[ -f Anim.idx-journal ]] && fail "the journal is still there while the notice is up"
+[[ -n $("$cli" history 2>/dev/null) ]] && fail "the history lists the copy undone while the notice is up"
 activate "$message"
 xdotool key Return
 

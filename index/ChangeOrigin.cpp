@@ -1,0 +1,19 @@
+#include "index/ChangeOrigin.h"
+
+namespace {
+
+ChangeMaker maker = ChangeMaker::Window;
+
+} // namespace
+
+void SetChangeMaker(ChangeMaker to)
+{
+    maker = to;
+}
+
+std::string SingleCopyOrigin(std::int32_t source, std::int32_t target)
+{
+    if (maker == ChangeMaker::Window)
+        return "window";
+    return "copy " + std::to_string(source) + " " + std::to_string(target);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// What makes the changes of this run, as the history tells it: the window
+/// (the default) or the command line.
+enum class ChangeMaker { Window, CommandLine };
+
+void SetChangeMaker(ChangeMaker maker);
+
+/// What made a single copy from `source` onto `target`: "window", or the
+/// command and its numbers ("copy 201 210").
+std::string SingleCopyOrigin(std::int32_t source, std::int32_t target);

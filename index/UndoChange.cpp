@@ -1,0 +1,178 @@
+#include "index/UndoChange.h"
+
+#include "index/BlockLayout.h"
+#include "index/BlockScan.h"
+#include "index/Messages.h"
+#include "index/OpenIndexFile.h"
+#include "index/history/History.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/InterruptHold.h"
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+RecordedChange Described(const Record& record)
+{
+    RecordedChange change;
+    change.time = record.head.time;
+    change.origin = record.head.origin;
+    change.copies = static_cast<std::int64_t>(record.head.ranges.size());
+    change.blocks = record.head.blocks;
+    const JournalRange& range = record.head.ranges.front();
+    change.first = BlockNumberAt(range.offset);
+    change.last = BlockNumberAt(range.offset + range.length) - 1;
+    return change;
+}
+
+// The records of the history beside `file`, oldest first; none when it has
+// none.
+std::vector<Record> RecordsBeside(const TFileStream& file, std::unique_ptr<TFileStream>& history, TFileMode mode)
+{
+    const std::string name = HistoryNameOf(file);
+    if (!FileExists(name))
+        return {};
+    history = std::make_unique<TFileStream>(name, mode);
+    return AllRecords(*history).records;
+}
+
+// The first new block of `record` that no longer holds what the change
+// wrote: one whose digest differs, or that the file no longer reaches.
+std::optional<std::int64_t> FirstChangedBlock(TFileStream& file, TFileStream& history, const Record& record)
+{
+    const std::vector<std::uint32_t> digests = ReadDigests(history, record);
+    const std::int64_t fileSize = file.Size();
+    const Chunk chunk;
+    std::size_t next = 0;
+    std::optional<std::int64_t> changed;
+    for (const JournalRange& range : record.head.ranges) {
+        const std::int64_t first = BlockNumberAt(range.offset);
+        const std::int64_t count = range.length / BlockSize;
+        const std::int64_t inFile = std::clamp<std::int64_t>((fileSize - range.offset) / BlockSize, 0, count);
+        if (inFile > 0) {
+            ReadInChunks(file, static_cast<std::int32_t>(first), inFile, chunk, [&](std::int64_t place, std::int64_t blocks) {
+                for (std::int64_t i = 0; i < blocks; ++i) {
+                    if (BlockDigest(chunk.data() + i * BlockSize) != digests[next + static_cast<std::size_t>(place + i)]) {
+                        changed = first + place + i;
+                        return false;
+                    }
+                }
+                return true;
+            });
+        }
+        if (!changed && inFile < count)
+            changed = first + inFile;
+        if (changed)
+            return changed;
+        next += static_cast<std::size_t>(count);
+    }
+    return std::nullopt;
+}
+
+// The newest record of the history beside `file`, if any: read from its
+// end, or, when a record was cut off there (a look may find one that only
+// the next holder of the file cuts), walked to. One that is not whole cannot
+// be taken back, and says so.
+std::optional<Record> NewestBeside(const TFileStream& file, std::unique_ptr<TFileStream>& history, TFileMode mode)
+{
+    const std::string name = HistoryNameOf(file);
+    if (!FileExists(name))
+        return std::nullopt;
+    history = std::make_unique<TFileStream>(name, mode);
+    std::optional<Record> newest = NewestRecord(*history);
+    if (!newest || newest->state != RecordState::Made) {
+        std::vector<Record> records = AllRecords(*history).records;
+        while (!records.empty() && records.back().state != RecordState::Made && !RecordIntact(*history, records.back()))
+            records.pop_back();
+        if (records.empty())
+            return std::nullopt;
+        newest = records.back();
+    }
+    if (newest->state != RecordState::Made || !RecordIntact(*history, *newest))
+        throw EJournalError("Cannot take back the newest change that " + history->FileName() +
+                            " records: it cannot be read; " + file.FileName() + " is left as it is");
+    return newest;
+}
+
+} // namespace
+
+std::string NewBlocksText(const RecordedChange& change)
+{
+    if (change.copies > 1)
+        return std::to_string(change.copies) + " copies, " + std::to_string(change.blocks) + " blocks";
+    if (change.first == change.last)
+        return std::to_string(change.first);
+    return std::to_string(change.first) + "-" + std::to_string(change.last);
+}
+
+std::string ChangeLine(const RecordedChange& change)
+{
+    const auto time = static_cast<std::time_t>(change.time);
+    char when[32] = "?";
+    if (const std::tm* local = std::localtime(&time))
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
+    return std::string(when) + "  " + change.origin + "  " + NewBlocksText(change);
+}
+
+std::vector<RecordedChange> RecordedChanges()
+{
+    const auto file = OpenIndexFileForReading();
+    std::unique_ptr<TFileStream> history;
+    const std::vector<Record> records = RecordsBeside(*file, history, TFileMode::OpenRead);
+    std::vector<RecordedChange> changes;
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        // A record cut off, or one being taken back by another, is no change.
+        if (record->state == RecordState::Made)
+            changes.push_back(Described(*record));
+    }
+    return changes;
+}
+
+UndoOutcome UndoNewestChange(UndoMode mode)
+{
+    const bool look = mode == UndoMode::DryRun;
+    const auto file = look ? OpenIndexFileForReading() : OpenIndexFile();
+    std::unique_ptr<TFileStream> history;
+    const std::optional<Record> found = NewestBeside(*file, history, look ? TFileMode::OpenRead : TFileMode::OpenWrite);
+    if (!found)
+        return {};
+    const Record& newest = *found;
+    UndoOutcome outcome{Described(newest), std::nullopt, std::nullopt};
+    if (mode == UndoMode::Forget) {
+        history->SetSize(newest.start);
+        history->Flush();
+        return outcome;
+    }
+    if ((outcome.changedBlock = FirstChangedBlock(*file, *history, newest))) {
+        outcome.refusal = UndoRefusedText(*outcome.changedBlock);
+        return outcome;
+    }
+    if (look)
+        return outcome;
+    // From here the undoing is a change of its own: once Undoing is on
+    // disk, the next open finishes it, whatever stops it.
+    const InterruptHold hold;
+    try {
+        WriteState(*history, newest, RecordState::Undoing);
+        history->Flush();
+    } catch (const EWriteError&) {
+        throw EWriteError("Stream write error; whether the change is taken back is settled the next time " +
+                          file->FileName() + " is opened");
+    }
+    try {
+        PlayBackRecord(*file, *history, newest);
+    } catch (const Exception&) {
+        throw EWriteError("Stream write error; the change will be taken back the next time " + file->FileName() +
+                          " is opened");
+    }
+    // Not flushed: should the record come back after a power cut, it is
+    // Undoing, and the next open writes back the bytes the file holds.
+    try {
+        history->SetSize(newest.start);
+    } catch (const Exception&) {
+    }
+    return outcome;
+}

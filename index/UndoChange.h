@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// A change that the history beside "Anim.idx" records, as it is told.
+struct RecordedChange {
+    std::int64_t time = 0;  // seconds since 1970, UTC
+    std::string origin;     // what made it: "window", "copy 201 210", "apply PLAN"
+    std::int64_t copies = 0;
+    std::int64_t blocks = 0;
+    std::int64_t first = 0;  // of a single copy or range: its new blocks
+    std::int64_t last = 0;
+};
+
+/// Its new blocks: "950", "970-973", or a plan's "3 copies, 4 blocks".
+std::string NewBlocksText(const RecordedChange& change);
+
+/// One line for it: when it was made (local time), what made it, and its
+/// new blocks, apart by two spaces.
+std::string ChangeLine(const RecordedChange& change);
+
+/// The changes the history records, newest first. A look: "Anim.idx" is held
+/// shared, and nothing changes.
+/// @throws as OpenIndexFileForReading, EReadError
+std::vector<RecordedChange> RecordedChanges();
+
+enum class UndoMode {
+    Undo,    // take the newest change back
+    DryRun,  // say what would be taken back, change nothing
+    Forget,  // drop the newest change from the history, leave the file
+};
+
+/// What came of an undo: nothing recorded; a refusal (a new block of the
+/// change no longer holds what it wrote); or the change taken back (would
+/// be, in a dry run; dropped, for Forget).
+struct UndoOutcome {
+    std::optional<RecordedChange> change;  // none: nothing to take back
+    std::optional<std::string> refusal;
+    std::optional<std::int64_t> changedBlock;  // the block the refusal names
+};
+
+/// Takes back the newest change the history records, as one change of its
+/// own under one exclusive hold of "Anim.idx": first every new block of it
+/// must still hold what the change wrote (else the refusal, and nothing
+/// changes); then it is marked Undoing and that flushed, its old blocks are
+/// written back and flushed, and its record goes. Cut off anywhere, the
+/// next open finishes it. A dry run holds the file shared and only checks.
+/// @throws as OpenIndexFile, EReadError, EWriteError, EJournalError when the
+///         newest record cannot be read
+UndoOutcome UndoNewestChange(UndoMode mode);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "index/history/RecordFormat.h"
+#include "platform/FileStream.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The history beside the index file: its records (RecordFormat.h), read
+// from its end, where the newest stands, or walked from its start when its
+// end was cut off.
+
+/// The history of the index file `file`: its name with "-history" after
+/// it, beside the file itself, past any symbolic link ("Anim.idx-history").
+std::string HistoryNameOf(const TFileStream& file);
+
+/// The most the history grows to before its oldest records go, and what it
+/// is cut down to then: room for thousands of single copies.
+inline constexpr std::int64_t HistoryLimit = 64 << 20;
+inline constexpr std::int64_t HistoryTrimmedSize = 32 << 20;
+
+/// A record of the history: where it stands, its head and its state.
+struct Record {
+    std::int64_t start = 0;
+    std::int64_t length = 0;
+    RecordHead head;
+    std::optional<RecordState> state;  // none: a state this version does not know
+
+    std::int64_t End() const { return start + length; }
+};
+
+/// The newest record of `history`, when its end stands whole: nothing when
+/// the history is empty or its last record was cut off.
+/// @throws EReadError
+std::optional<Record> NewestRecord(TFileStream& history);
+
+/// The whole records of `history`, oldest first, and where the last of them
+/// ends: anything after that was cut off.
+struct WholeRecords {
+    std::vector<Record> records;
+    std::int64_t end = 0;
+};
+/// @throws EReadError
+WholeRecords AllRecords(TFileStream& history);
+
+/// Whether the checksum of `record` is that of its bytes: a record written
+/// whole, not one cut off by a power cut.
+/// @throws EReadError
+bool RecordIntact(TFileStream& history, const Record& record);
+
+/// Writes the state of `record` (not flushed). @throws EWriteError
+void WriteState(TFileStream& history, const Record& record, RecordState state);
+
+/// The digests of the new blocks of `record`. @throws EReadError
+std::vector<std::uint32_t> ReadDigests(TFileStream& history, const Record& record);
+
+/// Writes the old blocks of `record` back into `file`, and flushes them.
+/// @throws EReadError, EWriteError
+void PlayBackRecord(TFileStream& file, TFileStream& history, const Record& record);
+
+/// Drops the oldest records of the history `name` once it has grown past
+/// HistoryLimit: the newest that fit in HistoryTrimmedSize (at least the
+/// newest one) are written to a new file that then takes its name, so that
+/// a power cut leaves the one history or the other. A failure leaves the
+/// history as it was, to be trimmed the next time.
+void TrimHistory(const std::string& name);

@@ -1,0 +1,188 @@
+#include "index/history/JournalWriter.h"
+
+#include "platform/Exception.h"
+#include "platform/Files.h"
+
+#include <array>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+// A record gathers in memory up to about this much before it is written
+// to the history: one of more is a change of thousands of old blocks that
+// are all different, whose refusal then leaves the history's time changed.
+constexpr std::size_t OutLimit = 16 << 20;
+
+std::int64_t SecondsNow()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+std::string UndoPendingText(const TFileStream& file)
+{
+    return "Stream write error; the interrupted copy will be undone the next time " + file.FileName() +
+           " is opened";
+}
+
+std::string OutcomeUnsettledText(const TFileStream& file)
+{
+    return "Stream write error; whether the copy stands is settled the next time " + file.FileName() +
+           " is opened";
+}
+
+JournalWriter::JournalWriter(TFileStream& file, const std::vector<JournalRange>& ranges, const std::string& origin)
+    : file_(file), historyName_(HistoryNameOf(file))
+{
+    record_.start = -1;  // known once the history is open
+    const std::int64_t time = SecondsNow();
+    out_ = EncodeHead(file.Size(), time, origin, ranges);
+    record_.head.fileSize = file.Size();
+    record_.head.time = time;
+    record_.head.origin = origin.substr(0, MostOriginSize);
+    record_.head.ranges = ranges;
+    for (const JournalRange& range : ranges)
+        record_.head.blocks += range.length / BlockSize;
+    record_.head.oldAt = static_cast<std::int64_t>(out_.size());
+    run_.resize(BlockSize);
+}
+
+JournalWriter::~JournalWriter()
+{
+    if (committed_ || done_ || !history_ || record_.start < 0)
+        return;
+    // Never committed: the index file was not touched. Taking the bytes
+    // written out again is tidiness; should that fail, the next open finds
+    // a record cut off and cuts it.
+    try {
+        if (created_) {
+            history_.reset();
+            RemoveFile(historyName_);
+        } else {
+            history_->SetSize(record_.start);
+        }
+    } catch (const Exception&) {
+    }
+}
+
+void JournalWriter::EmitRun()
+{
+    if (runLength_ == 0)
+        return;
+    EncodeOldBlock(out_, runLength_, run_.data());
+    runLength_ = 0;
+    if (out_.size() >= OutLimit)
+        WriteOut();
+}
+
+void JournalWriter::WriteOut()
+{
+    checksum_.Add(out_.data(), out_.size());
+    // A history that cannot be opened or written while the ranges are still
+    // checked is no answer yet, since a refusal found later is the answer:
+    // the failure waits for the commit.
+    if (!failure_) {
+        try {
+            if (!history_) {
+                if (FileExists(historyName_)) {
+                    history_ = std::make_unique<TFileStream>(historyName_, TFileMode::OpenWrite);
+                    // The newest record stands whole at the end: the open
+                    // that took the index file cut off anything after it.
+                    record_.start = history_->Size();
+                } else {
+                    history_ = std::make_unique<TFileStream>(historyName_, TFileMode::Create);
+                    created_ = true;
+                    record_.start = 0;
+                }
+            }
+            history_->Seek(record_.start + written_);
+            history_->WriteBuffer(out_.data(), out_.size());
+            written_ += static_cast<std::int64_t>(out_.size());
+        } catch (const Exception&) {
+            failure_ = std::current_exception();
+        }
+    }
+    out_.clear();
+}
+
+void JournalWriter::Append(const unsigned char* blocks, std::int64_t count)
+{
+    for (std::int64_t i = 0; i < count; ++i) {
+        const unsigned char* block = blocks + i * BlockSize;
+        if (runLength_ > 0 && std::memcmp(block, run_.data(), BlockSize) == 0) {
+            ++runLength_;
+            continue;
+        }
+        EmitRun();
+        std::memcpy(run_.data(), block, BlockSize);
+        runLength_ = 1;
+    }
+}
+
+void JournalWriter::Commit(const std::vector<std::uint32_t>& digests)
+{
+    EmitRun();
+    const std::vector<unsigned char> digestBytes = EncodeDigests(digests);
+    out_.insert(out_.end(), digestBytes.begin(), digestBytes.end());
+    WriteOut();
+    if (failure_)
+        std::rethrow_exception(failure_);
+    record_.length = written_ + static_cast<std::int64_t>(TrailerSize);
+    record_.state = RecordState::Pending;
+    const auto trailer = EncodeTrailer(checksum_.Value(), record_.length, RecordState::Pending);
+    history_->WriteBuffer(trailer.data(), trailer.size());
+    history_->Flush();
+    if (created_)
+        FlushFolderOf(historyName_);
+    committed_ = true;
+}
+
+void JournalWriter::Finish()
+{
+    // The commit point: once the state Made is on disk, the next open
+    // leaves the change standing.
+    try {
+        WriteState(*history_, record_, RecordState::Made);
+        history_->Flush();
+    } catch (const EWriteError&) {
+        // Whether Made reached the disk cannot be told. Pending is written
+        // and flushed again before any old byte goes back, so that a power
+        // cut meanwhile still finds the change to undo; if that cannot be
+        // made sure, the file stays as it is, the change whole and flushed.
+        try {
+            WriteState(*history_, record_, RecordState::Pending);
+            history_->Flush();
+        } catch (const EWriteError&) {
+            done_ = true;
+            throw EWriteError(OutcomeUnsettledText(file_));
+        }
+        PutBack();
+        throw EWriteError("Stream write error");
+    }
+    done_ = true;
+    history_.reset();
+    if (record_.End() > HistoryLimit)
+        TrimHistory(historyName_);
+}
+
+void JournalWriter::PutBack()
+{
+    // The record was sealed when committed; read back otherwise, the disk
+    // is failing, and nothing better than the error can be done.
+    try {
+        if (!RecordIntact(*history_, record_))
+            throw EWriteError(UndoPendingText(file_));
+        PlayBackRecord(file_, *history_, record_);
+    } catch (const Exception&) {
+        throw EWriteError(UndoPendingText(file_));
+    }
+    done_ = true;
+    // Not flushed: should the record come back after a power cut, it puts
+    // back the bytes the file holds already.
+    try {
+        history_->SetSize(record_.start);
+    } catch (const Exception&) {
+    }
+}

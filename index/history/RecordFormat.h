@@ -1,0 +1,122 @@
+#pragma once
+
+#include "index/BlockLayout.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// How a change is kept on disk, in the history beside the index file
+// ("Anim.idx-history"): one record a change, appended, each in this form
+// (integers little-endian, every part a multiple of 8 bytes long):
+//
+//   head      the mark "BRVKHST1", the index file's size, the block size,
+//             when the change was made (seconds since 1970, UTC), the
+//             number of ranges, the length of the text of what made it;
+//             that text, padded with zeros; each range's byte offset and
+//             length
+//   old       the old blocks of all the ranges in their order, each with
+//             how many times it repeats (4 bytes, then the block): a run of
+//             identical blocks, such as empty ones, is kept once
+//   digests   a 4-byte digest of each new block as the change wrote it, in
+//             the same order, padded with zeros
+//   trailer   the end mark "BRVKEND2", a checksum of everything before it,
+//             the record's length, and its state
+//
+// The state, 8 bytes that never straddle a sector, is the only part written
+// twice: Pending while the change is being written (the next open puts the
+// old blocks back), Made once it is flushed (it stands, and can be taken
+// back), Undoing while it is taken back (the next open finishes that).
+//
+// Journals of the earlier forms, a file of their own beside the index file
+// ("Anim.idx-journal"), share the old blocks' form; they are only played
+// back.
+
+/// A stretch of the index file that a change writes, in bytes.
+struct JournalRange {
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+};
+
+enum class RecordState { Pending, Made, Undoing };
+
+using Mark = std::array<unsigned char, 8>;
+
+inline constexpr Mark RecordMark = {'B', 'R', 'V', 'K', 'H', 'S', 'T', '1'};
+inline constexpr Mark RecordEndMark = {'B', 'R', 'V', 'K', 'E', 'N', 'D', '2'};
+
+/// The head's fixed part, before the text of what made the change.
+inline constexpr std::size_t RecordHeadSize = 48;
+/// A range in the head: its offset and length.
+inline constexpr std::size_t RangeSize = 16;
+/// An old block: how many times it repeats, then the block.
+inline constexpr std::size_t OldBlockSize = 4 + BlockSize;
+/// The end mark, the checksum, the length and the state.
+inline constexpr std::size_t TrailerSize = 32;
+/// The longest text of what made a change that is kept; the rest is cut.
+inline constexpr std::size_t MostOriginSize = 4096;
+
+/// What a record's head says.
+struct RecordHead {
+    std::int64_t fileSize = 0;
+    std::int64_t time = 0;
+    std::string origin;
+    std::vector<JournalRange> ranges;
+    std::int64_t blocks = 0;   // of all the ranges
+    std::int64_t oldAt = 0;    // where the old blocks begin, from the record's start
+};
+
+/// What a record's trailer says.
+struct RecordTrailer {
+    std::uint64_t checksum = 0;
+    std::int64_t length = 0;
+    std::optional<RecordState> state;  // none: a value this version does not know
+};
+
+void PutInteger(unsigned char* at, std::uint64_t value, int bytes);
+std::uint64_t GetInteger(const unsigned char* at, int bytes);
+
+/// `count` rounded up to a multiple of 8.
+constexpr std::int64_t Padded(std::int64_t count)
+{
+    return (count + 7) / 8 * 8;
+}
+
+/// The head of a record of a change onto `ranges` (block-aligned) of an
+/// index file of `fileSize` bytes, made at `time` by `origin`.
+std::vector<unsigned char> EncodeHead(std::int64_t fileSize, std::int64_t time, const std::string& origin,
+                                      const std::vector<JournalRange>& ranges);
+
+/// Reads the fixed part of a head (RecordHeadSize bytes) and says how long
+/// the whole head is, or nothing when it is not a head of this form.
+std::optional<std::int64_t> HeadLength(const unsigned char* fixed);
+
+/// Reads a whole head, of HeadLength bytes, when it is sound: its block
+/// size is ours, and its ranges are block-aligned, lie in its file and
+/// together hold fewer blocks than `most`.
+std::optional<RecordHead> DecodeHead(const std::vector<unsigned char>& head, std::int64_t most);
+
+/// Appends an old block that repeats `repeats` times.
+void EncodeOldBlock(std::vector<unsigned char>& out, std::uint32_t repeats, const unsigned char* block);
+
+/// The digests' part of a record: each, padded.
+std::vector<unsigned char> EncodeDigests(const std::vector<std::uint32_t>& digests);
+std::vector<std::uint32_t> DecodeDigests(const unsigned char* bytes, std::int64_t count);
+
+/// How long the digests' part of a record of `blocks` new blocks is.
+constexpr std::int64_t DigestsLength(std::int64_t blocks)
+{
+    return Padded(4 * blocks);
+}
+
+/// The trailer of a record.
+std::array<unsigned char, TrailerSize> EncodeTrailer(std::uint64_t checksum, std::int64_t length, RecordState state);
+std::array<unsigned char, 8> EncodeState(RecordState state);
+/// A trailer, when its end mark stands.
+std::optional<RecordTrailer> DecodeTrailer(const unsigned char* bytes);
+
+/// The digest of one block: whether it still holds what a change wrote.
+std::uint32_t BlockDigest(const unsigned char* block);
