@@ -82,3 +82,8 @@ std::string UndoRefusedText(std::int64_t number)
     return "Блок " + std::to_string(number) +
            " изменился после этого копирования: отменить его нельзя, ничего не изменено.";
 }
+
+std::string UndoQuestionText(const std::string& change)
+{
+    return "Отменить последнее копирование?\n\n" + change;
+}

@@ -48,3 +48,12 @@ inline constexpr const char* NothingToUndoText = "Отменять нечего:
 /// The refusal to take a change back: its new block `number` no longer
 /// holds what the change wrote.
 std::string UndoRefusedText(std::int64_t number);
+
+/// The refusal to take back a change agreed to: another is the newest now.
+inline constexpr const char* NewestChangedText =
+    "Последнее копирование уже другое: его сделала другая программа. Ничего не изменено.";
+
+/// The window's menu item that takes the newest change back, and its
+/// question, which names the change (`change`, as the history lists it).
+inline constexpr const char* UndoMenuText = "Отменить последнее копирование";
+std::string UndoQuestionText(const std::string& change);

@@ -131,7 +131,7 @@ std::vector<RecordedChange> RecordedChanges()
     return changes;
 }
 
-UndoOutcome UndoNewestChange(UndoMode mode)
+UndoOutcome UndoNewestChange(UndoMode mode, const std::optional<RecordedChange>& expected)
 {
     const bool look = mode == UndoMode::DryRun;
     const auto file = look ? OpenIndexFileForReading() : OpenIndexFile();
@@ -141,6 +141,10 @@ UndoOutcome UndoNewestChange(UndoMode mode)
         return {};
     const Record& newest = *found;
     UndoOutcome outcome{Described(newest), std::nullopt, std::nullopt};
+    if (expected && *expected != *outcome.change) {
+        outcome.refusal = NewestChangedText;
+        return outcome;
+    }
     if (mode == UndoMode::Forget) {
         history->SetSize(newest.start);
         history->Flush();

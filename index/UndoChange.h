@@ -13,6 +13,8 @@ struct RecordedChange {
     std::int64_t blocks = 0;
     std::int64_t first = 0;  // of a single copy or range: its new blocks
     std::int64_t last = 0;
+
+    bool operator==(const RecordedChange&) const = default;
 };
 
 /// Its new blocks: "950", "970-973", or a plan's "3 copies, 4 blocks".
@@ -48,6 +50,9 @@ struct UndoOutcome {
 /// changes); then it is marked Undoing and that flushed, its old blocks are
 /// written back and flushed, and its record goes. Cut off anywhere, the
 /// next open finishes it. A dry run holds the file shared and only checks.
+/// With `expected`, the change a user agreed to take back: should the
+/// newest be another by now (another program made a change meanwhile),
+/// nothing changes, and the refusal says so.
 /// @throws as OpenIndexFile, EReadError, EWriteError, EJournalError when the
 ///         newest record cannot be read
-UndoOutcome UndoNewestChange(UndoMode mode);
+UndoOutcome UndoNewestChange(UndoMode mode, const std::optional<RecordedChange>& expected = std::nullopt);

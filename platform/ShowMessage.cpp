@@ -23,6 +23,12 @@ ProgressPresenter& ProgressShower()
     return presenter;
 }
 
+QuestionPresenter& Asker()
+{
+    static QuestionPresenter presenter;
+    return presenter;
+}
+
 } // namespace
 
 void ShowMessage(const std::string& text)
@@ -65,4 +71,15 @@ void ShowProgress(const char* stage, std::int64_t done, std::int64_t total)
 ProgressPresenter SetProgressPresenter(ProgressPresenter presenter)
 {
     return std::exchange(ProgressShower(), std::move(presenter));
+}
+
+bool AskYesNo(const std::string& text)
+{
+    const auto& presenter = Asker();
+    return presenter && presenter(text);
+}
+
+QuestionPresenter SetQuestionPresenter(QuestionPresenter presenter)
+{
+    return std::exchange(Asker(), std::move(presenter));
 }

@@ -36,3 +36,15 @@ void ShowProgress(const char* stage, std::int64_t done, std::int64_t total);
 /// Installs `presenter` for ShowProgress (an empty one removes it) and
 /// returns the one it replaces.
 ProgressPresenter SetProgressPresenter(ProgressPresenter presenter);
+
+/// Asks the user a question with the answers yes and no, in a modal
+/// message, and returns true for yes.
+using QuestionPresenter = std::function<bool(const std::string& text)>;
+
+/// Asks `text` through the installed presenter; without one, nobody can
+/// answer, and the answer is no.
+bool AskYesNo(const std::string& text);
+
+/// Installs `presenter` for AskYesNo (an empty one removes it) and returns
+/// the one it replaces.
+QuestionPresenter SetQuestionPresenter(QuestionPresenter presenter);

@@ -20,11 +20,15 @@ TApplication::TApplication(int& argc, char** argv)
     previousPresenter_ = SetMessagePresenter([this](const std::string& text) {
         ShowMessageWindow(title_, QString::fromStdString(text));
     });
+    previousAsker_ = SetQuestionPresenter([this](const std::string& text) {
+        return AskInQuestionWindow(title_, QString::fromStdString(text));
+    });
 }
 
 TApplication::~TApplication()
 {
     SetMessagePresenter(previousPresenter_);
+    SetQuestionPresenter(previousAsker_);
 }
 
 namespace {

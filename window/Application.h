@@ -24,4 +24,5 @@ public:
 private:
     QString title_;
     MessagePresenter previousPresenter_;
+    QuestionPresenter previousAsker_;
 };

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <utility>
+
 namespace {
 
 // A label wraps only between words, so a long run without blanks (a number
@@ -50,8 +52,8 @@ QString Readable(const QString& text)
 // box lays it out, so that an error can be pasted into a report.
 class CentredMessageBox : public QMessageBox {
 public:
-    CentredMessageBox(Icon icon, const QString& title, const QString& text)
-        : QMessageBox(icon, title, Wrappable(Readable(text)), QMessageBox::Ok), text_(text)
+    CentredMessageBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons = QMessageBox::Ok)
+        : QMessageBox(icon, title, Wrappable(Readable(text)), buttons), text_(text)
     {
     }
 
@@ -63,8 +65,11 @@ protected:
             return;
         }
         const QString rule = QStringLiteral("---------------------------\n");
+        QStringList buttons;
+        for (QAbstractButton* button : this->buttons())
+            buttons.append(button->text());
         QGuiApplication::clipboard()->setText(rule + windowTitle() + '\n' + rule + text_ + '\n' + rule +
-                                              button(QMessageBox::Ok)->text() + '\n' + rule);
+                                              buttons.join(QStringLiteral("   ")) + '\n' + rule);
     }
 
     void showEvent(QShowEvent* event) override
@@ -78,6 +83,19 @@ private:
     QString text_;
 };
 
+// Shows `box` until it is answered. A message waits for the user: no busy
+// cursor of the work around it meanwhile.
+void Run(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    const bool busy = QGuiApplication::overrideCursor() != nullptr;
+    if (busy)
+        QGuiApplication::restoreOverrideCursor();
+    box.exec();
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
 void Show(QMessageBox::Icon icon, const QString& title, const QString& text)
 {
     CentredMessageBox box(icon, title, text);
@@ -85,14 +103,7 @@ void Show(QMessageBox::Icon icon, const QString& title, const QString& text)
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    // A message waits for the user: no busy cursor of the work around it.
-    const bool busy = QGuiApplication::overrideCursor() != nullptr;
-    if (busy)
-        QGuiApplication::restoreOverrideCursor();
-    box.exec();
-    if (busy)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    Run(box);
 }
 
 } // namespace
@@ -105,4 +116,19 @@ void ShowMessageWindow(const QString& title, const QString& text)
 void ShowErrorBox(const QString& title, const QString& text)
 {
     Show(QMessageBox::Critical, title, text);
+}
+
+bool AskInQuestionWindow(const QString& title, const QString& text)
+{
+    CentredMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No);
+    // The answers in the window's language, plain, as the OK button is.
+    for (const auto& [which, answer] : {std::pair{QMessageBox::Yes, QStringLiteral("Да")},
+                                        std::pair{QMessageBox::No, QStringLiteral("Нет")}}) {
+        box.button(which)->setText(answer);
+        box.button(which)->setIcon(QIcon());
+    }
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    Run(box);
+    return box.clickedButton() == box.button(QMessageBox::Yes);
 }

@@ -9,3 +9,7 @@ void ShowMessageWindow(const QString& title, const QString& text);
 
 /// The modal box for an error: like a message, with the stop icon.
 void ShowErrorBox(const QString& title, const QString& text);
+
+/// A modal question: like a message, with the buttons «Да» (the default,
+/// Enter) and «Нет» (Esc). Returns whether «Да» was pressed.
+bool AskInQuestionWindow(const QString& title, const QString& text);

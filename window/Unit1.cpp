@@ -2,12 +2,18 @@
 
 #include "index/CopyBlock.h"
 #include "window/Application.h"
+#include "index/Messages.h"
 #include "window/QtFormBuilder.h"
 #include "window/Unit1Description.h"
+#include "window/UndoLastCopy.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
+
+#include <memory>
 
 TForm1* Form1 = nullptr;
 
@@ -32,6 +38,46 @@ TForm1::TForm1()
     DEdit = Find<QLineEdit>(*this, "DEdit");
     Button2 = Find<QPushButton>(*this, "Button2");
     connect(Button2, &QPushButton::clicked, this, [this] { TApplication::RunHandler([this] { Button2Click(); }); });
+
+    // The window's menu, by a right click, Shift+F10 or the Menu key: on a
+    // field, below the field's own items (its Ctrl+Z stays its own); on the
+    // button or the window, alone.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        ShowMenu(menu, mapToGlobal(at));
+    });
+    for (QLineEdit* edit : {SEdit, DEdit}) {
+        edit->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint& at) {
+            const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+            menu->addSeparator();
+            ShowMenu(*menu, edit->mapToGlobal(at));
+        });
+    }
+    // The Menu key comes to the focused control as a request for its menu;
+    // Shift+F10, which this toolkit leaves alone, is made the same request.
+    auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(shiftF10, &QShortcut::activated, this, [this] {
+        QWidget* focused = focusWidget();
+        if (focused == SEdit || focused == DEdit)
+            emit focused->customContextMenuRequested(QPoint(0, focused->height()));
+        else
+            emit customContextMenuRequested(focused ? focused->geometry().center() : rect().center());
+    });
+}
+
+void TForm1::ShowMenu(QMenu& menu, const QPoint& at)
+{
+    const QAction* undo = menu.addAction(QString::fromUtf8(UndoMenuText));
+    // Run once the menu is gone, so that its messages stand alone.
+    if (menu.exec(at) == undo)
+        TApplication::RunHandler([this] { UndoItemClick(); });
+}
+
+void TForm1::UndoItemClick()
+{
+    UndoLastCopy();
 }
 
 void TForm1::Button2Click()

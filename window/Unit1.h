@@ -4,6 +4,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 /// The main window: a source number field, a new number field and the
@@ -21,6 +22,15 @@ public:
 
     /// Runs the copy command on the texts of the two fields.
     void Button2Click();
+
+    /// The window's menu item «Отменить последнее копирование»: takes the
+    /// newest change back, once the user agrees.
+    void UndoItemClick();
+
+private:
+    // Shows `menu` at `at` (on the screen) with the window's own item at its
+    // end, and runs the item when it is chosen.
+    void ShowMenu(QMenu& menu, const QPoint& at);
 };
 
 /// The application's main and only window while it runs.

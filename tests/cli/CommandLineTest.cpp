@@ -151,6 +151,13 @@ const Invocation Runs[] = {
     {"FolderWithoutName", {"free", "-C"}, 64, "", "brennvik-cli: -C needs a folder\n"},
     {"FolderBeforeAUsageError", {"-C", "nowhere", "copy", "201"}, 64, "",
      "brennvik-cli: copy takes a source number and a new number\n"},
+    {"UndoWithNothingRecorded", {"undo"}, 1, "Отменять нечего: ни одного копирования не записано.\n", ""},
+    {"UndoDryRunWithNothingRecorded", {"undo", "-n"}, 1, "Отменять нечего: ни одного копирования не записано.\n", ""},
+    {"UndoBothWays", {"undo", "--dry-run", "--forget"}, 64, "", "brennvik-cli: undo takes --dry-run or --forget, not both\n"},
+    {"UndoANumber", {"undo", "201"}, 64, "", "brennvik-cli: undo takes options only, not '201'\n"},
+    {"HistoryEmpty", {"history"}, 0, "", "brennvik-cli: no change is recorded: there is nothing undo could take back\n"},
+    {"HistoryAnArgument", {"history", "all"}, 64, "", "brennvik-cli: history takes no argument, not 'all'\n"},
+    {"HistoryAnOption", {"history", "--forget"}, 64, "", "brennvik-cli: history has no option '--forget'\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, ::testing::ValuesIn(Runs),

@@ -216,7 +216,7 @@ struct Copy {
     Bytes after;
     std::function<void()> run;
     std::size_t writeLimit = 0;
-    Bytes history;          // beside the file before the run
+    Bytes history = {};     // beside the file before the run
     bool undoing = false;   // the run takes a change back: the history lists one fewer after it
 };
 

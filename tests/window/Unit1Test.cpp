@@ -7,10 +7,12 @@
 #include "window/Unit1.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -119,6 +121,45 @@ private:
         if (fileFree)
             *fileFree = watcher.fileFree;
         return watcher.texts;
+    }
+
+    // What the window's menu held, and the messages its item brought up.
+    struct MenuSeen {
+        QStringList items;
+        QStringList messages;
+    };
+
+    // Asks the control `on` for its menu, as the Menu key does, chooses the
+    // menu's last item with the arrow keys, and answers the question and
+    // closes every message after it with `answer`. (The keys themselves,
+    // which the platform makes such a request, and a right click are pressed
+    // in the real window: tests/window/undo-menu.sh.)
+    MenuSeen ChooseLastMenuItem(QWidget* on, Qt::Key answer)
+    {
+        on->setFocus();
+        MenuSeen seen;
+        QTimer menuWatcher;
+        QObject::connect(&menuWatcher, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible() || !seen.items.isEmpty())
+                return;
+            for (const QAction* action : menu->actions()) {
+                if (!action->isSeparator())
+                    seen.items.append(action->text());
+            }
+            QTest::keyClick(menu, Qt::Key_Up);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        menuWatcher.start(20);
+        ModalWatcher watcher(answer);
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, on->rect().center(), on->mapToGlobal(on->rect().center()));
+        QApplication::sendEvent(on, &request);
+        if (!QTest::qWaitFor([&] { return !seen.items.isEmpty() && !QApplication::activePopupWidget() &&
+                                          !QApplication::activeModalWidget(); }, 5000))
+            seen.messages.append(QStringLiteral("the menu or a message was left open"));
+        QTest::qWait(100);
+        seen.messages += watcher.texts;
+        return seen;
     }
 
     std::optional<WorkingFolder> folder;
@@ -301,6 +342,60 @@ private slots:
         QCOMPARE(cursorsAtWrites, QList<Qt::CursorShape>(cursorsAtWrites.size(), Qt::WaitCursor));
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 203));
+        QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window"});
+    }
+
+    void theMenuTakesTheNewestCopyBackOnceTheUserAgrees()
+    {
+        form->SEdit->setText(QStringLiteral("201"));
+        form->DEdit->setText(QStringLiteral("203"));
+        QCOMPARE(Press(form->Button2, Qt::Key_Return)->text, QStringLiteral("Усё!"));
+        const Bytes copied = ReadFile("Anim.idx");
+        const QString undo = QStringLiteral("Отменить последнее копирование");
+        const auto isTheQuestion = [](const QString& text) {
+            return QRegularExpression(QStringLiteral("^Отменить последнее копирование\\?\n\n"
+                                                     "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  window  203$"))
+                .match(text)
+                .hasMatch();
+        };
+
+        // On the button: the window's menu, its one item. Esc
+        // answers no, and nothing changes.
+        MenuSeen seen = ChooseLastMenuItem(form->Button2, Qt::Key_Escape);
+        QCOMPARE(seen.items, QStringList{undo});
+        QCOMPARE(seen.messages.size(), 1);
+        QVERIFY2(isTheQuestion(seen.messages.front()), qPrintable(seen.messages.front()));
+        QVERIFY(ReadFile("Anim.idx") == copied);
+
+        // On a field: the field's own items, then the window's.
+        // Enter answers yes: the copy is taken back, and said so.
+        seen = ChooseLastMenuItem(form->SEdit, Qt::Key_Return);
+        QVERIFY(seen.items.size() > 1);
+        QCOMPARE(seen.items.back(), undo);
+        QCOMPARE(seen.messages.size(), 2);
+        QVERIFY2(isTheQuestion(seen.messages.front()), qPrintable(seen.messages.front()));
+        QCOMPARE(seen.messages.back(), QStringLiteral("Усё!"));
+        QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
+        QCOMPARE(form->SEdit->text(), QStringLiteral("201"));
+
+        // Nothing left: said at once, no question.
+        seen = ChooseLastMenuItem(form->DEdit, Qt::Key_Return);
+        QCOMPARE(seen.messages, QStringList{QStringLiteral("Отменять нечего: ни одного копирования не записано.")});
+        QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
+    }
+
+    void aCopyWrittenOverSinceIsRefusedFromTheMenu()
+    {
+        form->SEdit->setText(QStringLiteral("201"));
+        form->DEdit->setText(QStringLiteral("203"));
+        QCOMPARE(Press(form->Button2, Qt::Key_Return)->text, QStringLiteral("Усё!"));
+        Bytes changed = ReadFile("Anim.idx");
+        SetFirstField(changed, 203, 9, 1);
+        WriteFile("Anim.idx", changed);
+        const MenuSeen seen = ChooseLastMenuItem(form->Button2, Qt::Key_Return);
+        QCOMPARE(seen.messages,
+                 QStringList{QStringLiteral("Блок 203 изменился после этого копирования: отменить его нельзя, ничего не изменено.")});
+        QVERIFY(ReadFile("Anim.idx") == changed);
         QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window"});
     }
 
