@@ -46,8 +46,9 @@ out=$(LC_ALL=C.UTF-8 "$wine" "$cli" -C "Z:${work//\//\\}\\мои данные" c
 cp original expected
 dd if=original of=expected bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
 cmp "мои данные/Anim.idx" expected || fail "-C: the file is not the original with block 401 copied to 950"
-# A folder whose Anim.idx is a link to the one in "мои данные": a journal
-# is looked for, and made, beside the file itself; a torn one there goes.
+# A folder whose Anim.idx is a link to the one in "мои данные": a journal of
+# the earlier form is looked for beside the file itself, and a torn one
+# there goes; the history is kept there too.
 mkdir linked
 ln -s "../мои данные/Anim.idx" linked/Anim.idx
 printf 'torn' >"мои данные/Anim.idx-journal"
@@ -55,7 +56,7 @@ out=$("$wine" "$cli" -C linked status 950 | tr -d '\r') || fail "status through 
 [[ $out == "950 used" ]] || fail "status through a link printed: $out"
 [[ -e "мои данные/Anim.idx-journal" ]] && fail "the journal beside the file itself was not looked at"
 out=$("$wine" "$cli" -C linked copy 401 951 | tr -d '\r') || fail "copy through a link exited with $?"
-[[ $out == "Усё!" && ! -e linked/Anim.idx-journal && ! -e "мои данные/Anim.idx-journal" ]] ||
+[[ $out == "Усё!" && ! -e linked/Anim.idx-history && -s "мои данные/Anim.idx-history" ]] ||
   fail "copy through a link printed: $out; left: $(ls linked "мои данные")"
 # A plan written by a Windows editor: a byte-order mark and CRLF line ends;
 # checked with --dry-run, refused whole at its last line, then made.
@@ -70,7 +71,14 @@ out=$(printf '401 952\r\n406 953\r\n' | "$wine" "$cli" apply - | tr -d '\r') || 
 [[ $out == "(standard input):2: Исходный блок пуст!" ]] || fail "a refused plan printed: $out"
 cmp Anim.idx original || fail "a refused plan changed the file"
 out=$("$wine" "$cli" apply plan.txt | tr -d '\r') || fail "apply exited with $?"
-[[ $out == "Усё!" && ! -e Anim.idx-journal ]] || fail "apply printed: $out"
+[[ $out == "Усё!" ]] || fail "apply printed: $out"
+out=$("$wine" "$cli" history | tr -d '\r' | head -1) || fail "history exited with $?"
+[[ $out == *"  apply "*"plan.txt  3 copies, 4 blocks" ]] || fail "history after apply printed, newest first: $out"
+cp Anim.idx applied
+out=$("$wine" "$cli" undo 2>/dev/null | tr -d '\r') || fail "undo exited with $?"
+[[ $out == "Усё!" ]] || fail "undo printed: $out"
+cmp Anim.idx original || fail "undo did not take the plan back byte for byte"
+cp applied Anim.idx
 cp original expected
 dd if=original of=expected bs=2100 skip=201 seek=750 count=1 conv=notrunc status=none
 dd if=original of=expected bs=2100 skip=201 seek=751 count=1 conv=notrunc status=none

@@ -3,7 +3,7 @@
 # most one copy takes, in memory of a few MB, 32-bit build included:
 #  1. the copy is ended with TerminateProcess (taskkill /F) while it writes
 #     the new range; the next command undoes the part written, says so, and
-#     leaves no journal;
+#     lists nothing in the history;
 #  2. the copy runs to its end in a console, which shows its progress; the
 #     new range is checked byte for byte.
 #   large-range-under-wine.sh WINE BRENNVIK-CLI.EXE
@@ -32,7 +32,7 @@ err=$(tr -d '\r' <"$work/err")
 [[ $status -eq 0 && $out == "1000200 empty"* ]] || fail "status after the ended copy: exit $status, $out $err"
 [[ $err == "brennvik-cli: Прерванное копирование в блоки 1000200–2000199 отменено: блоки возвращены как были. Копирование можно просто повторить." ]] ||
   fail "not told of the copy undone: $err"
-[[ -e Anim.idx-journal ]] && fail "the journal is left after it was played back"
+[[ -n $("$wine" "$cli" history 2>/dev/null) ]] && fail "the history lists the copy undone"
 new_range_is '\377' || fail "the part of the ended copy is still in the file"
 echo "brennvik-cli.exe under Wine: a copy of $count blocks ended by TerminateProcess while writing, undone by the next command"
 
@@ -46,5 +46,14 @@ grep -aqE "(checking|copying) [0-9]+/$count blocks, [0-9]+ blocks/s" "$work/scre
   fail "no progress in the console: $(cat -v "$work/screen" | tail -c 600)"
 grep -aq "Усё!" "$work/screen" || fail "copy of $count blocks in a console: $(cat -v "$work/screen" | tail -c 600)"
 new_range_is '\0' || fail "the new range is not the source range"
-[[ -e Anim.idx-journal ]] && fail "the journal is left after the copy"
+[[ $("$wine" "$cli" history 2>/dev/null | tr -d '\r') == *"  copy 200 1000200 --count $count  1000200-2000199" ]] ||
+  fail "the history does not list the copy"
 echo "brennvik-cli.exe under Wine: $count blocks (2.1 GB) copied in one run, its progress shown in the console; new range checked"
+
+# Taken back whole, the new range empty again; its record of empty old
+# blocks small.
+(( $(stat -c %s Anim.idx-history) < 100000 )) || fail "the record of $count empty blocks takes $(stat -c %s Anim.idx-history) bytes"
+out=$("$wine" "$cli" undo 2>/dev/null | tr -d '\r') || fail "undo exited with $?"
+[[ $out == "Усё!" ]] || fail "undo printed: $out"
+new_range_is '\377' || fail "the range is not taken back"
+echo "brennvik-cli.exe under Wine: the copy of $count blocks taken back"

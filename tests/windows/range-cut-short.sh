@@ -25,5 +25,5 @@ cut_range_copy_short() {
   wait "$copying" || true
   [[ $(byte_at "$bytes") == 00 ]] || fail "the copy was ended before it wrote anything: nothing to undo"
   [[ $(byte_at $((2 * bytes - 1))) == ff ]] || fail "the copy ran to its end before it could be ended"
-  [[ -e Anim.idx-journal ]] || fail "no journal beside the file after the copy was ended"
+  [[ -s Anim.idx-history ]] || fail "no record beside the file after the copy was ended"
 }

@@ -36,7 +36,7 @@ message=$(wait_for_message)
 sleep 1.5
 message_is_up || fail "the notice was closed by the Enter pressed while the window worked"
 [[ $(status_of 1000200) == "1000200 empty" ]] || fail "while the notice is up: $(status_of 1000200)"
-[[ -e Anim.idx-journal ]] && fail "the journal is still there while the notice is up"
+[[ -n $("$wine" "$cli" history 2>/dev/null) ]] && fail "the history lists the copy undone while the notice is up"
 [[ $(byte_at "$bytes") == ff ]] || fail "the range is not undone while the notice is up"
 activate "$message"
 xdotool key Return

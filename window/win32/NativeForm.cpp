@@ -3,6 +3,7 @@
 #include "platform/windows/WideText.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -12,6 +13,10 @@ namespace {
 
 constexpr wchar_t ClassName[] = L"TForm1";
 constexpr int FirstControlId = 100;
+// Commands of the menus: below the system's own (0xF000 on), in steps of 16,
+// whose low four bits the system menu keeps for itself.
+constexpr UINT FirstCommandId = 0x100;
+constexpr UINT CommandIdStep = 0x10;
 constexpr DWORD FormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 // Room a button's frame takes from its caption, at 96 dots per inch.
@@ -256,6 +261,35 @@ void NativeForm::OnClick(const char* control, std::function<void()> handler)
     clicks_[GetDlgCtrlID(Control(control))] = std::move(handler);
 }
 
+void NativeForm::AddMenuCommand(const std::string& text, std::function<void()> handler)
+{
+    const UINT id = FirstCommandId + CommandIdStep * static_cast<UINT>(commands_.size());
+    const MenuCommand& command = commands_[id] = {Wide(text), std::move(handler)};
+    HMENU system = GetSystemMenu(window_, FALSE);
+    if (commands_.size() == 1)
+        AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(system, MF_STRING, id, command.text.c_str());
+}
+
+void NativeForm::ShowMenu(POINT at)
+{
+    if (at.x == -1 && at.y == -1) {
+        // From the keyboard: below the focused control's left corner.
+        RECT place{};
+        GetWindowRect(GetFocus() ? GetFocus() : window_, &place);
+        at = {place.left, place.bottom};
+    }
+    HMENU menu = CreatePopupMenu();
+    for (const auto& [id, command] : commands_)
+        AppendMenuW(menu, MF_STRING, id, command.text.c_str());
+    const auto chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, window_, nullptr));
+    DestroyMenu(menu);
+    // Run once the menu is gone, so that its messages stand alone.
+    if (const auto command = commands_.find(chosen); command != commands_.end())
+        command->second.handler();
+}
+
 int NativeForm::Run()
 {
     ShowWindow(window_, SW_SHOWNORMAL);
@@ -290,6 +324,23 @@ LRESULT CALLBACK NativeForm::Procedure(HWND window, UINT message, WPARAM wParam,
             if (click != form->clicks_.end())
                 click->second();
             return 0;
+        }
+        break;
+    case WM_CONTEXTMENU:
+        // A right click, Shift+F10 or the Menu key on the window or its
+        // button (which hands the request up); a field shows its own menu.
+        if (form && !form->commands_.empty()) {
+            form->ShowMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        if (form) {
+            if (const auto command = form->commands_.find(static_cast<UINT>(wParam & 0xFFF0));
+                command != form->commands_.end()) {
+                command->second.handler();
+                return 0;
+            }
         }
         break;
     case WM_ACTIVATE:

@@ -33,6 +33,12 @@ public:
     /// Runs `handler` when the button `control` is clicked.
     void OnClick(const char* control, std::function<void()> handler);
 
+    /// Adds a command to the window's menu, which a right click on the
+    /// window or its button, Shift+F10 or the Menu key there opens (a field
+    /// keeps its own), and to its system menu; runs `handler` when it is
+    /// chosen.
+    void AddMenuCommand(const std::string& text, std::function<void()> handler);
+
     /// Shows the window and runs the message loop until it is closed;
     /// returns the exit code.
     int Run();
@@ -55,10 +61,20 @@ private:
     /// Gives the default-button look to a push button while it has the focus.
     void ShowDefaultButton();
 
+    /// Shows the window's menu at `at` on the screen, or under the focused
+    /// control when the keyboard asked (-1, -1), and runs what is chosen.
+    void ShowMenu(POINT at);
+
+    struct MenuCommand {
+        std::wstring text;
+        std::function<void()> handler;
+    };
+
     const FormDescription& description_;
     HWND window_ = nullptr;
     HWND focus_ = nullptr;  // the control to give the focus when the window is active
     HFONT font_ = nullptr;
     std::map<std::string, MadeControl> controls_;
     std::map<int, std::function<void()>> clicks_;
+    std::map<UINT, MenuCommand> commands_;  // by their identifiers
 };

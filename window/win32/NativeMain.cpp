@@ -2,16 +2,20 @@
 // windows, the folder to work in, the form and its message loop.
 
 #include "index/CopyBlock.h"
+#include "index/Messages.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/Exception.h"
 #include "platform/ProcessArguments.h"
 #include "platform/ShowMessage.h"
 #include "window/StartFolder.h"
+#include "window/UndoLastCopy.h"
 #include "window/Unit1Description.h"
 #include "window/win32/NativeForm.h"
 #include "platform/windows/WideText.h"
 
 #include <windows.h>
+
+#include <functional>
 
 namespace {
 
@@ -51,6 +55,33 @@ void ShowBox(const std::wstring& title, const std::string& text, UINT icon)
     SetCursor(before);
 }
 
+// Names the buttons of the question box that is about to show: OK «Да»,
+// Cancel «Нет», in the window's language whatever the system's.
+LRESULT CALLBACK NameAnswers(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE) {
+        const auto box = reinterpret_cast<HWND>(wParam);
+        SetDlgItemTextW(box, IDOK, L"Да");
+        SetDlgItemTextW(box, IDCANCEL, L"Нет");
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A question with the answers «Да» (the default, Enter) and «Нет» (Esc and
+// the close button too), placed as the message boxes are: a box of OK and
+// Cancel renamed, since a box of Yes and No takes no Esc. True for «Да».
+bool AskBox(const std::wstring& title, const std::string& text)
+{
+    DropInputMadeMeanwhile();
+    const HCURSOR before = SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+    const HHOOK naming = SetWindowsHookExW(WH_CBT, NameAnswers, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxW(nullptr, Wide(text).c_str(), title.c_str(), MB_OKCANCEL | MB_TASKMODAL);
+    if (naming)
+        UnhookWindowsHookEx(naming);
+    SetCursor(before);
+    return answer == IDOK;
+}
+
 // The busy cursor while the click's work runs (undoing a cut-off copy can
 // take seconds). The thread takes no messages meanwhile, so the cursor stays
 // as set; at the end the system is asked for the cursor of the place anew.
@@ -71,12 +102,27 @@ private:
     HCURSOR before_;
 };
 
+// Runs a command of the window: no error may leave the window procedure,
+// so it goes to the error box.
+void RunCommand(const std::wstring& title, const std::function<void()>& command)
+{
+    try {
+        const BusyCursor busy;
+        command();
+    } catch (const Exception& error) {
+        ShowBox(title, ErrorBoxText(error), MB_ICONSTOP);
+    } catch (const std::exception& error) {
+        ShowBox(title, error.what(), MB_ICONSTOP);
+    }
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     const std::wstring title = Wide(ApplicationTitle(Utf8(ExecutablePath())));
     SetMessagePresenter([&](const std::string& text) { ShowBox(title, text, 0); });
+    SetQuestionPresenter([&](const std::string& text) { return AskBox(title, text); });
     // A folder or Anim.idx handed over by a drop on the program, "Open with"
     // or a shortcut; read from the wide command line, whatever the code page.
     const std::vector<std::string> arguments = Utf8Arguments(0, nullptr);
@@ -93,16 +139,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     }
 
     NativeForm form(Form1Description, instance, LoadIconW(instance, L"MAINICON"));
-    form.OnClick("Button2", [&] {
-        // No error may leave the window procedure: it goes to the error box.
-        try {
-            const BusyCursor busy;
-            CopyBlock(form.Text("SEdit"), form.Text("DEdit"));
-        } catch (const Exception& error) {
-            ShowBox(title, ErrorBoxText(error), MB_ICONSTOP);
-        } catch (const std::exception& error) {
-            ShowBox(title, error.what(), MB_ICONSTOP);
-        }
-    });
+    form.OnClick("Button2", [&] { RunCommand(title, [&] { CopyBlock(form.Text("SEdit"), form.Text("DEdit")); }); });
+    form.AddMenuCommand(UndoMenuText, [&] { RunCommand(title, UndoLastCopy); });
     return form.Run();
 }

@@ -88,3 +88,29 @@ INSTANTIATE_TEST_SUITE_P(Scales, NativeFormScaleTest, ::testing::Values(96, 120,
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "dpi"; });
 
 } // namespace
+
+namespace {
+
+// A command of the window's menu stands last in its system menu too, and
+// choosing it there runs it, as the window's menu does.
+TEST(NativeFormMenuTest, ACommandStandsInTheSystemMenuAndRunsFromThere)
+{
+    NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
+    int runs = 0;
+    form.AddMenuCommand("Отменить последнее копирование", [&] { ++runs; });
+    HMENU system = GetSystemMenu(form.Window(), FALSE);
+    const int items = GetMenuItemCount(system);
+    ASSERT_GT(items, 1);
+    wchar_t text[64] = {};
+    GetMenuStringW(system, static_cast<UINT>(items - 1), text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), L"Отменить последнее копирование");
+    EXPECT_EQ(GetMenuState(system, static_cast<UINT>(items - 2), MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+    const UINT id = GetMenuItemID(system, items - 1);
+    SendMessageW(form.Window(), WM_SYSCOMMAND, id, 0);
+    EXPECT_EQ(runs, 1);
+    // The system's own commands stay the system's.
+    SendMessageW(form.Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_EQ(runs, 1);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Brennvik.exe under Wine: its menu, opened with Shift+F10 on the button, the
+# Menu key and a right click on the window, takes back the copy made in the
+# window once the question is answered «Да» (Enter), not when it is answered
+# «Нет» (Esc); then says that nothing is left. (The system menu, which the
+# window manager here shows in place of Windows', is tested in the core
+# tests of the native window.)
+#   window-menu-under-wine.sh WINE BRENNVIK.EXE BRENNVIK-CLI.EXE MAKE-SAMPLE-INDEX
+set -euo pipefail
+wine=$1
+program=$(realpath "$2")
+cli=$(realpath "$3")
+make_sample=$(realpath "$4")
+export WINEDEBUG=-all
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/brennvik-exe-windows.sh"
+
+start_x_session
+mkdir "$work/folder"
+cd "$work/folder"
+"$wine" "$make_sample" Anim.idx
+cp Anim.idx "$work/original"
+history_of() { "$wine" "$cli" history 2>/dev/null | tr -d '\r' || true; }
+
+"$wine" "$program" &
+x_session_pids+=($!)
+main=$(wait_for_main)
+activate "$main"
+type_numbers_and_press 401 950
+activate "$(wait_for_message)"
+xdotool key Return
+wait_until_only_main
+cp Anim.idx "$work/copied"
+cmp -s Anim.idx "$work/original" && fail "the window's copy was not made"
+
+# Opens the menu with the keys given, chooses its item with $2 and answers
+# the question, or closes the message, with $3.
+choose() {
+  activate "$main"
+  eval "$1"
+  sleep 0.8
+  xdotool key --delay 150 $2
+  activate "$(wait_for_message)"
+  sleep 0.3
+  xdotool key "$3"
+}
+
+choose "xdotool key shift+F10" "Down Return" Escape
+wait_until_only_main
+cmp -s Anim.idx "$work/copied" || fail "answered «Нет», and the file changed"
+[[ $(history_of) == *"  window  950" ]] || fail "answered «Нет», and the history changed: $(history_of)"
+
+choose "xdotool key Menu" "Down Return" Return
+activate "$(wait_for_message)"
+xdotool key Return
+wait_until_only_main
+cmp -s Anim.idx "$work/original" || fail "answered «Да», and the copy is not taken back"
+[[ -z $(history_of) ]] || fail "the copy taken back is still listed: $(history_of)"
+
+eval "$(xdotool getwindowgeometry --shell "$main")"
+choose "xdotool mousemove $((X + 4)) $((Y + 4)) click 3" "Down Return" Return
+wait_until_only_main
+cmp -s Anim.idx "$work/original" || fail "the file changed with nothing to take back"
+echo "Brennvik.exe under Wine: the menu, by Shift+F10, the Menu key and a right click, took the copy back once agreed"
