@@ -194,18 +194,17 @@ void TrimHistory(const std::string& name)
         if (FileExists(trimmed))
             RemoveFile(trimmed);
         {
+            // The records kept are the newest: one stretch, to the end.
             TFileStream history(name, TFileMode::OpenRead);
             TFileStream out(trimmed, TFileMode::Create);
             std::vector<unsigned char> piece(1 << 20);
-            for (auto record = first; record != records.end(); ++record) {
-                for (std::int64_t at = 0; at < record->length;) {
-                    const auto now = static_cast<std::size_t>(
-                        std::min<std::int64_t>(record->length - at, static_cast<std::int64_t>(piece.size())));
-                    history.Seek(record->start + at);
-                    history.ReadBuffer(piece.data(), now);
-                    out.WriteBuffer(piece.data(), now);
-                    at += static_cast<std::int64_t>(now);
-                }
+            const std::int64_t end = records.back().End();
+            for (std::int64_t at = first->start; at < end;) {
+                const auto now = static_cast<std::size_t>(std::min<std::int64_t>(end - at, static_cast<std::int64_t>(piece.size())));
+                history.Seek(at);
+                history.ReadBuffer(piece.data(), now);
+                out.WriteBuffer(piece.data(), now);
+                at += static_cast<std::int64_t>(now);
             }
             out.Flush();
         }

@@ -163,8 +163,9 @@ TEST_F(UndoTest, ADryRunARefusalAndALookLeaveTheHistoryAsItWas)
 {
     ASSERT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "210"}).status, 0);
     const Bytes history = ReadFile("Anim.idx-history");
-    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
-    fs::last_write_time("Anim.idx-history", longAgo);
+    fs::last_write_time("Anim.idx-history", fs::file_time_type::clock::now() - std::chrono::hours(24));
+    // As the file system keeps it, in its own units.
+    const auto longAgo = fs::last_write_time("Anim.idx-history");
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"copy", "202", "210"}, {"copy", "201", "211", "--dry-run"}, {"apply", "-n", "autumn.plan"},
           {"undo", "--dry-run"}, {"history"}, {"status", "210"}, {"map"}, {"free"}}) {

@@ -217,9 +217,13 @@ Outcome Expected(const std::vector<Call>& calls, std::size_t n, std::size_t open
         return {"Cannot open file Anim.idx"};
     case SystemCall::Stat:
         // The index file's size, and the history's, asked of its handle as
-        // soon as it is open (after the checks of the open), are reads; the
-        // others ask whether a name is there, or are part of an open.
+        // soon as it is open (after the checks of a POSIX open), are reads;
+        // the others ask whether a name is there, or are part of an open.
+#ifdef _WIN32
+        if (call.file == "Anim.idx" || (n >= 2 && calls[n - 2] == Call{SystemCall::Open, call.file}))
+#else
         if (call.file == "Anim.idx" || (n >= 2 && calls[n - 2] == Call{SystemCall::Control, call.file}))
+#endif
             return {"Stream read error"};
         [[fallthrough]];
     case SystemCall::Open:
@@ -393,11 +397,11 @@ TEST_P(CopyBlockFaultTest, AWriteOrFlushThatFailsOnceIsPutBackAndFlushed)
     }
 }
 
-TEST_P(CopyBlockFaultTest, AJournalDamagedBeforeThePutBackStaysAndTheErrorSaysSo)
+TEST_P(CopyBlockFaultTest, ARecordThatCannotBeReadBackStaysAndTheErrorSaysSo)
 {
-    // The write of the block fails, and by then the journal reads back
-    // damaged: nothing can be put back from it, and it must not go while
-    // the error promises that the next open deals with it.
+    // The write of the block fails, and by then the record cannot be read
+    // back: nothing can be put back from it, and it must stay while the
+    // error promises that the next open deals with it.
     MessageRecorder recorder;
     std::string error;
     {
@@ -407,13 +411,8 @@ TEST_P(CopyBlockFaultTest, AJournalDamagedBeforeThePutBackStaysAndTheErrorSaysSo
                 writeFailed = true;
                 return InjectedFault{EIO, 0};
             }
-            // Damaged as the put-back reads it back.
-            if (writeFailed && call == SystemCall::Read && details.file == "Anim.idx-history") {
-                Bytes history = ReadFile("Anim.idx-history");
-                history[history.size() - 200] ^= 0x20;
-                WriteFile("Anim.idx-history", history);
-                writeFailed = false;
-            }
+            if (writeFailed && call == SystemCall::Read && details.file == "Anim.idx-history")
+                return InjectedFault{EIO, 0};
             return InjectedFault{};
         });
         try {
@@ -425,6 +424,11 @@ TEST_P(CopyBlockFaultTest, AJournalDamagedBeforeThePutBackStaysAndTheErrorSaysSo
     EXPECT_EQ(error, UndoPending);
     EXPECT_TRUE(recorder.texts.empty());
     EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
+    // The next open plays it back, and says so.
+    CopyBlock("201", "210");
+    EXPECT_EQ(recorder.texts.front(),
+              "Прерванное копирование в блок 210 отменено: блок возвращён как был. Копирование можно просто повторить.");
+    EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
 }
 
 } // namespace

@@ -287,8 +287,10 @@ TEST_F(CopyRangeFaultTest, ARefusedRangeOrADryRunLeavesAHistoryAsItWas)
 {
     CopyRange("201", "208", 3);
     const Bytes history = ReadFile("Anim.idx-history");
-    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
-    std::filesystem::last_write_time("Anim.idx-history", long_ago);
+    std::filesystem::last_write_time("Anim.idx-history",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+    // As the file system keeps it, in its own units.
+    const auto long_ago = std::filesystem::last_write_time("Anim.idx-history");
     MessageRecorder recorder;
     CopyRange("202", "209", 1);
     ApplyPlan({{201, 211, 1}}, true, "apply test.plan");

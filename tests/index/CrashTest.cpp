@@ -20,7 +20,9 @@
 #include "index/CopyPlan.h"
 #include "index/CopyRange.h"
 #include "index/Messages.h"
+#include "index/OpenIndexFile.h"
 #include "index/UndoChange.h"
+#include "index/history/History.h"
 #include "platform/Exception.h"
 #include "platform/FaultInjection.h"
 #include "tests/support/IndexFixture.h"
@@ -502,6 +504,81 @@ TEST_F(CrashTest, AFailedFlushThenAPowerCutLeavesWhatTheProgramSaid)
             }
         }
         std::cout << copy.name << ": each of " << flushes << " flushes failed in turn, then the power cut\n";
+    }
+}
+
+// A copy whose record takes the history past its limit: the oldest records
+// go, through a new file that takes the history's name. The machine stops
+// at every point of that; the next open finds one history, whole, the old
+// one or the new, that lists the copy as its newest, which can be taken
+// back. (The folder's entries are those of its last flush: whether a name
+// made or changed since stays is walked in the tests above.)
+TEST_F(CrashTest, EveryStopWhileTheHistoryIsTrimmedLeavesOneWholeHistory)
+{
+    const Copy copy = SingleCopy();
+    Lay(copy);
+    {
+        MessageRecorder quiet;
+        CopyBlock("201", "211");
+    }
+    const Bytes record = ReadFile("Anim.idx-history");
+    Bytes full;
+    while (static_cast<std::int64_t>(full.size()) <= HistoryLimit)
+        full.insert(full.end(), record.begin(), record.end());
+    const std::size_t held = full.size() / record.size();
+    const auto layFull = [&] {
+        WriteFile("Anim.idx", copy.before);
+        WriteFile("Anim.idx-history", full);
+        std::filesystem::remove("Anim.idx-history-trimmed");
+    };
+    layFull();
+    int points = 0;
+    {
+        Disk disk(0);
+        MessageRecorder quiet;
+        FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
+        copy.run();
+        points = disk.Points();
+    }
+    const auto trimmedSize = std::filesystem::file_size("Anim.idx-history");
+    ASSERT_LE(trimmedSize, static_cast<std::uintmax_t>(HistoryTrimmedSize)) << "the history was not trimmed";
+    ASSERT_GT(points, 10) << "no trimming to stop";
+    // Every point of the copy and of the trimming's start and end; of its
+    // writes of a MiB each, every eighth: each stop lays 64 MiB out anew.
+    const int copyPoints = 7;
+    for (int stopAt = 1; stopAt <= points && !HasFailure(); ++stopAt) {
+        if (stopAt > copyPoints + 2 && stopAt < points - 3 && stopAt % 8 != 0)
+            continue;
+        for (const Writes writes : {Writes::Kept, Writes::Dropped}) {
+            layFull();
+            Disk disk(stopAt);
+            {
+                MessageRecorder quiet;
+                FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
+                try {
+                    copy.run();
+                } catch (const Exception&) {
+                }
+            }
+            std::mt19937 random(0);
+            disk.LeaveAfterStop(writes, writes, false, random);
+            const std::string context = "stopped at point " + std::to_string(stopAt) + " of " + std::to_string(points) +
+                                        (writes == Writes::Kept ? ", writes kept" : ", writes dropped");
+            MessageRecorder recorder;
+            OpenIndexFile();
+            const bool made = ReadFile("Anim.idx") == copy.after;
+            TFileStream history("Anim.idx-history", TFileMode::OpenRead);
+            const WholeRecords whole = AllRecords(history);
+            EXPECT_EQ(whole.end, history.Size()) << context << ": the history is not whole";
+            const std::size_t listed = HistoryOf("Anim.idx").size();
+            if (made) {
+                EXPECT_TRUE(listed == held + 1 || (listed > 1 && listed * record.size() <= trimmedSize)) << context << ": " << listed;
+                EXPECT_TRUE(UndoNewestChange(UndoMode::Undo).change) << context;
+                EXPECT_TRUE(ReadFile("Anim.idx") == copy.before) << context << ": the copy is not taken back";
+            } else {
+                EXPECT_EQ(listed, held) << context;
+            }
+        }
     }
 }
 

@@ -1,0 +1,169 @@
+// What the next holder of "Anim.idx" does with the end of the history beside
+// it: a record of a change cut off (Pending) is played back and goes; one of
+// an undoing cut off (Undoing) is finished the same way; a change made stays;
+// a record cut off before it was sealed, or bytes that are no record, are cut
+// off the history; a sealed record that cannot be played back stops every
+// command, and nothing changes. A look leaves the history as it lies.
+
+#include "index/BlockLayout.h"
+#include "index/BlockStatus.h"
+#include "index/OpenIndexFile.h"
+#include "index/history/JournalWriter.h"
+#include "platform/Exception.h"
+#include "platform/FileStream.h"
+#include "tests/support/IndexFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Blocks 200 to 211, 201 in use; a copy of 201 to 203 onto 208 to 210 was
+// cut off with part of it written.
+Bytes Untouched()
+{
+    Bytes file = EmptyIndex(12);
+    for (const std::int32_t number : {201, 202, 203})
+        SetFirstField(file, number, 1, number);
+    return file;
+}
+
+Bytes PartCopied()
+{
+    return WithBlockCopied(WithBlockCopied(Untouched(), 201, 208), 202, 209);
+}
+
+// The history of a copy made onto 205 before, when `earlier`, then the
+// record of the copy onto 208 to 210 as the copy left it: sealed, Pending.
+Bytes PendingHistory(bool earlier = false)
+{
+    WriteFile("Anim.idx", Untouched());
+    fs::remove("Anim.idx-history");
+    if (earlier) {
+        MessageRecorder quiet;
+        OpenIndexFile();
+        TFileStream file("Anim.idx");
+        JournalWriter made(file, {{BlockOffset(205), BlockSize}}, "copy 201 205");
+        made.Append(Untouched().data() + BlockOffset(205), 1);
+        made.Commit({0});
+        made.Finish();
+    }
+    {
+        TFileStream file("Anim.idx");
+        JournalWriter journal(file, {{BlockOffset(208), 3 * BlockSize}}, "copy 201 208 --count 3");
+        journal.Append(Untouched().data() + BlockOffset(208), 3);
+        journal.Commit({1, 2, 3});
+    }
+    return ReadFile("Anim.idx-history");
+}
+
+// Lays the history `change` makes of a Pending one over a part-copied file.
+std::function<void()> Laid(std::function<void(Bytes&)> change, bool earlier = false)
+{
+    return [change, earlier] {
+        Bytes history = PendingHistory(earlier);
+        change(history);
+        WriteFile("Anim.idx-history", history);
+        WriteFile("Anim.idx", PartCopied());
+    };
+}
+
+// Its state, the last 8 bytes, as `mark`.
+std::function<void(Bytes&)> State(const char (&mark)[9])
+{
+    return [&mark](Bytes& history) { std::copy(mark, mark + 8, history.end() - 8); };
+}
+
+struct Found {
+    const char* name;
+    std::function<void()> lay;
+    std::string error;    // what every command then says
+    std::string notice;   // what the user is told
+    bool restored;        // whether the file is Untouched() afterwards
+    std::size_t listed;   // the changes the history lists afterwards
+    bool cut;             // whether bytes after the last whole record go
+};
+
+void PrintTo(const Found& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HistoryTest : public ::testing::TestWithParam<Found> {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_P(HistoryTest, TheNextHolderDealsWithItsEnd)
+{
+    const Found& row = GetParam();
+    row.lay();
+    const Bytes file = ReadFile("Anim.idx");
+    const Bytes history = ReadFile("Anim.idx-history");
+    MessageRecorder recorder;
+    if (row.notice.empty() && row.error.empty()) {
+        // A look that finds nothing to play back leaves the history as it lies.
+        BlockStatus({"208"});
+        EXPECT_EQ(ReadFile("Anim.idx-history"), history) << "a look changed the history";
+    }
+    std::string error;
+    try {
+        OpenIndexFile();
+    } catch (const Exception& raised) {
+        error = raised.Message();
+    }
+    EXPECT_EQ(error, row.error);
+    EXPECT_EQ(recorder.texts, row.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.notice});
+    EXPECT_EQ(ReadFile("Anim.idx"), row.restored ? Untouched() : file);
+    EXPECT_EQ(HistoryOf("Anim.idx").size(), row.listed);
+    if (row.cut) {
+        EXPECT_LT(ReadFile("Anim.idx-history").size(), history.size()) << "nothing was cut off the history";
+        EXPECT_EQ(ReadFile("Anim.idx-history").size() % 8, 0u) << "the history was cut amid a record";
+    } else if (!row.restored) {
+        EXPECT_EQ(ReadFile("Anim.idx-history"), history) << "the history was changed";
+    }
+}
+
+const std::string Undone = "Прерванное копирование в блоки 208–210 отменено: блоки возвращены как были. Копирование можно просто повторить.";
+const std::string Kept = "; it is kept, and Anim.idx is left as it is";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HistoryTest,
+    ::testing::Values(
+        Found{"Pending", Laid([](Bytes&) {}), "", Undone, true, 0, true},
+        Found{"PendingAfterAMadeOne", Laid([](Bytes&) {}, true), "", Undone, true, 1, true},
+        Found{"Undoing", Laid(State("UNDOING\0")), "",
+              "Прерванная отмена копирования в блоки 208–210 доведена до конца: блоки возвращены как были.", true, 0, true},
+        Found{"Made", Laid(State("MADE\0\0\0\0")), "", "", false, 1, false},
+        Found{"PendingWithAByteChanged", Laid([](Bytes& h) { h[200] ^= 0x20; }), "", "", false, 0, true},
+        Found{"CutShort", Laid([](Bytes& h) { h.resize(h.size() - 100); }, true), "", "", false, 1, true},
+        Found{"ZerosAtItsEnd", Laid([](Bytes& h) { std::fill(h.end() - 600, h.end(), 0); }, true), "", "", false, 1, true},
+        Found{"BytesAfterAMadeOne",
+              Laid([](Bytes& h) {
+                  std::copy(std::begin("MADE\0\0\0"), std::begin("MADE\0\0\0") + 8, h.end() - 8);
+                  h.insert(h.end(), {'j', 'u', 'n', 'k'});
+              }),
+              "", "", false, 1, true},
+        Found{"OfAStateThisVersionDoesNotKnow", Laid(State("REDONE\0\0")),
+              "Cannot undo the interrupted copy that Anim.idx-history records: its state is written in a form this "
+              "version does not read" + Kept,
+              "", false, 0, false},
+        Found{"ForAFileOfAnotherSize",
+              [] {
+                  PendingHistory();
+                  Bytes grown = PartCopied();
+                  grown.resize(grown.size() + BlockSize, 0xFF);
+                  WriteFile("Anim.idx", grown);
+              },
+              "Cannot undo the interrupted copy that Anim.idx-history records: it was made for a file of 25200 bytes, "
+              "and Anim.idx has 27300" + Kept,
+              "", false, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
