@@ -14,7 +14,8 @@ namespace {
 // No record holds this many blocks: a bound for heads read from any bytes.
 constexpr std::int64_t MostBlocks = std::int64_t{1} << 40;
 
-// The smallest record: a head of one range, one old block, one digest.
+// The smallest record: a head of one range, one old block, one digest
+// (its count and itself).
 constexpr std::int64_t SmallestRecord =
     static_cast<std::int64_t>(RecordHeadSize + RangeSize + OldBlockSize + 8 + TrailerSize);
 
@@ -50,14 +51,15 @@ std::optional<Record> RecordEndingAt(TFileStream& history, std::int64_t floor, s
     Record record;
     record.start = end - trailer->length;
     record.length = trailer->length;
+    record.digestsLength = trailer->digestsLength;
     record.state = trailer->state;
     const std::optional<RecordHead> head = HeadAt(history, record.start, end);
     if (!head)
         return std::nullopt;
     // Between the head and the digests, a whole number of old blocks.
-    const std::int64_t old =
-        record.length - head->oldAt - DigestsLength(head->blocks) - static_cast<std::int64_t>(TrailerSize);
-    if (old < static_cast<std::int64_t>(OldBlockSize) || old % static_cast<std::int64_t>(OldBlockSize) != 0)
+    const std::int64_t old = record.length - head->oldAt - record.digestsLength - static_cast<std::int64_t>(TrailerSize);
+    if (record.digestsLength < 8 || record.digestsLength % 8 != 0 || old < static_cast<std::int64_t>(OldBlockSize) ||
+        old % static_cast<std::int64_t>(OldBlockSize) != 0)
         return std::nullopt;
     record.head = *head;
     return record;
@@ -82,11 +84,19 @@ std::optional<Record> RecordStartingAt(TFileStream& history, std::int64_t start,
             return std::nullopt;
         blocks += count;
     }
-    const std::int64_t recordEnd = at + DigestsLength(head->blocks) + static_cast<std::int64_t>(TrailerSize);
-    if (recordEnd > end)
+    // The digests: at most two words a block.
+    const std::int64_t room = std::min(end - at - static_cast<std::int64_t>(TrailerSize), 8 * head->blocks + 8);
+    if (room < 8)
         return std::nullopt;
-    std::optional<Record> record = RecordEndingAt(history, start, recordEnd);
-    if (!record || record->start != start)
+    std::vector<unsigned char> digests(static_cast<std::size_t>(room));
+    history.Seek(at);
+    history.ReadBuffer(digests.data(), digests.size());
+    const std::optional<std::int64_t> digestsLength = PackedDigestsLength(digests.data(), room, head->blocks);
+    if (!digestsLength)
+        return std::nullopt;
+    std::optional<Record> record =
+        RecordEndingAt(history, start, at + *digestsLength + static_cast<std::int64_t>(TrailerSize));
+    if (!record || record->start != start || record->digestsLength != *digestsLength)
         return std::nullopt;
     return record;
 }
@@ -162,11 +172,15 @@ void WriteState(TFileStream& history, const Record& record, RecordState state)
 
 std::vector<std::uint32_t> ReadDigests(TFileStream& history, const Record& record)
 {
-    const std::int64_t length = DigestsLength(record.head.blocks);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
-    history.Seek(record.End() - static_cast<std::int64_t>(TrailerSize) - length);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(record.digestsLength));
+    history.Seek(record.End() - static_cast<std::int64_t>(TrailerSize) - record.digestsLength);
     history.ReadBuffer(bytes.data(), bytes.size());
-    return DecodeDigests(bytes.data(), record.head.blocks);
+    std::optional<std::vector<std::uint32_t>> digests =
+        DecodeDigests(bytes.data(), record.digestsLength, record.head.blocks);
+    // A record whole by its checksum but not of this form is as unreadable.
+    if (!digests)
+        throw EReadError("Stream read error");
+    return std::move(*digests);
 }
 
 void PlayBackRecord(TFileStream& file, TFileStream& history, const Record& record)

@@ -25,6 +25,7 @@ inline constexpr std::int64_t HistoryTrimmedSize = 32 << 20;
 struct Record {
     std::int64_t start = 0;
     std::int64_t length = 0;
+    std::int64_t digestsLength = 0;
     RecordHead head;
     std::optional<RecordState> state;  // none: a state this version does not know
 

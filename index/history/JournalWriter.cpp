@@ -130,8 +130,9 @@ void JournalWriter::Commit(const std::vector<std::uint32_t>& digests)
     if (failure_)
         std::rethrow_exception(failure_);
     record_.length = written_ + static_cast<std::int64_t>(TrailerSize);
+    record_.digestsLength = static_cast<std::int64_t>(digestBytes.size());
     record_.state = RecordState::Pending;
-    const auto trailer = EncodeTrailer(checksum_.Value(), record_.length, RecordState::Pending);
+    const auto trailer = EncodeTrailer(checksum_.Value(), record_.length, record_.digestsLength, RecordState::Pending);
     history_->WriteBuffer(trailer.data(), trailer.size());
     history_->Flush();
     if (created_)

@@ -110,20 +110,86 @@ void EncodeOldBlock(std::vector<unsigned char>& out, std::uint32_t repeats, cons
     std::memcpy(&out[at + 4], block, BlockSize);
 }
 
+namespace {
+
+// The top bit of an item's count: one digest that many blocks repeat.
+constexpr std::uint32_t RepeatBit = 0x80000000;
+constexpr std::uint32_t MostInAnItem = RepeatBit - 1;
+
+// Walks the packed digests of `count` blocks in the `length` bytes from
+// `bytes` on, handing each item to `item` (its count, its digests, whether
+// one repeats); returns where they end, or nothing when they do not fit.
+template <class Item>
+std::optional<std::int64_t> WalkDigests(const unsigned char* bytes, std::int64_t length, std::int64_t count,
+                                        const Item& item)
+{
+    std::int64_t at = 0;
+    for (std::int64_t seen = 0; seen < count;) {
+        if (length - at < 8)
+            return std::nullopt;
+        const auto head = static_cast<std::uint32_t>(GetInteger(bytes + at, 4));
+        const bool repeats = (head & RepeatBit) != 0;
+        const std::int64_t items = head & MostInAnItem;
+        const std::int64_t payload = repeats ? 4 : 4 * items;
+        if (items == 0 || items > count - seen || payload > length - at - 4)
+            return std::nullopt;
+        item(items, bytes + at + 4, repeats);
+        seen += items;
+        at += 4 + payload;
+    }
+    return Padded(at) <= length ? std::optional(Padded(at)) : std::nullopt;
+}
+
+} // namespace
+
 std::vector<unsigned char> EncodeDigests(const std::vector<std::uint32_t>& digests)
 {
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(DigestsLength(static_cast<std::int64_t>(digests.size()))));
-    for (std::size_t i = 0; i < digests.size(); ++i)
-        PutInteger(&bytes[4 * i], digests[i], 4);
+    std::vector<unsigned char> bytes;
+    const auto put = [&](std::uint32_t value) {
+        bytes.resize(bytes.size() + 4);
+        PutInteger(&bytes[bytes.size() - 4], value, 4);
+    };
+    for (std::size_t at = 0; at < digests.size();) {
+        std::size_t run = 1;
+        while (at + run < digests.size() && digests[at + run] == digests[at] && run < MostInAnItem)
+            ++run;
+        if (run > 2) {
+            put(RepeatBit | static_cast<std::uint32_t>(run));
+            put(digests[at]);
+            at += run;
+            continue;
+        }
+        // Digests that differ from the next, up to a run of three alike.
+        std::size_t literal = 0;
+        while (at + literal < digests.size() && literal < MostInAnItem &&
+               !(at + literal + 2 < digests.size() && digests[at + literal] == digests[at + literal + 1] &&
+                 digests[at + literal] == digests[at + literal + 2]))
+            ++literal;
+        put(static_cast<std::uint32_t>(literal));
+        for (std::size_t i = 0; i < literal; ++i)
+            put(digests[at + i]);
+        at += literal;
+    }
+    bytes.resize(static_cast<std::size_t>(Padded(static_cast<std::int64_t>(bytes.size()))));
     return bytes;
 }
 
-std::vector<std::uint32_t> DecodeDigests(const unsigned char* bytes, std::int64_t count)
+std::optional<std::vector<std::uint32_t>> DecodeDigests(const unsigned char* bytes, std::int64_t length,
+                                                         std::int64_t count)
 {
-    std::vector<std::uint32_t> digests(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < digests.size(); ++i)
-        digests[i] = static_cast<std::uint32_t>(GetInteger(bytes + 4 * i, 4));
+    std::vector<std::uint32_t> digests;
+    const auto end = WalkDigests(bytes, length, count, [&](std::int64_t items, const unsigned char* payload, bool repeats) {
+        for (std::int64_t i = 0; i < items; ++i)
+            digests.push_back(static_cast<std::uint32_t>(GetInteger(payload + (repeats ? 0 : 4 * i), 4)));
+    });
+    if (!end || *end != length)
+        return std::nullopt;
     return digests;
+}
+
+std::optional<std::int64_t> PackedDigestsLength(const unsigned char* bytes, std::int64_t length, std::int64_t count)
+{
+    return WalkDigests(bytes, length, count, [](std::int64_t, const unsigned char*, bool) {});
 }
 
 std::array<unsigned char, 8> EncodeState(RecordState state)
@@ -131,14 +197,16 @@ std::array<unsigned char, 8> EncodeState(RecordState state)
     return MarkOf(state);
 }
 
-std::array<unsigned char, TrailerSize> EncodeTrailer(std::uint64_t checksum, std::int64_t length, RecordState state)
+std::array<unsigned char, TrailerSize> EncodeTrailer(std::uint64_t checksum, std::int64_t length,
+                                                     std::int64_t digestsLength, RecordState state)
 {
     std::array<unsigned char, TrailerSize> trailer{};
     std::copy(RecordEndMark.begin(), RecordEndMark.end(), trailer.begin());
     PutInteger(&trailer[8], checksum, 8);
     PutInteger(&trailer[16], static_cast<std::uint64_t>(length), 8);
+    PutInteger(&trailer[24], static_cast<std::uint64_t>(digestsLength), 8);
     const Mark& mark = MarkOf(state);
-    std::copy(mark.begin(), mark.end(), trailer.begin() + 24);
+    std::copy(mark.begin(), mark.end(), trailer.begin() + 32);
     return trailer;
 }
 
@@ -149,12 +217,14 @@ std::optional<RecordTrailer> DecodeTrailer(const unsigned char* bytes)
     RecordTrailer trailer;
     trailer.checksum = GetInteger(bytes + 8, 8);
     const std::uint64_t length = GetInteger(bytes + 16, 8);
-    if (length > (std::uint64_t{1} << 62))
+    const std::uint64_t digestsLength = GetInteger(bytes + 24, 8);
+    if (length > (std::uint64_t{1} << 62) || digestsLength > length)
         return std::nullopt;
     trailer.length = static_cast<std::int64_t>(length);
+    trailer.digestsLength = static_cast<std::int64_t>(digestsLength);
     for (const RecordState state : {RecordState::Pending, RecordState::Made, RecordState::Undoing}) {
         const Mark& mark = MarkOf(state);
-        if (std::equal(mark.begin(), mark.end(), bytes + 24))
+        if (std::equal(mark.begin(), mark.end(), bytes + 32))
             trailer.state = state;
     }
     return trailer;

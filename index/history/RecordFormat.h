@@ -22,9 +22,12 @@
 //             how many times it repeats (4 bytes, then the block): a run of
 //             identical blocks, such as empty ones, is kept once
 //   digests   a 4-byte digest of each new block as the change wrote it, in
-//             the same order, padded with zeros
+//             the same order, packed: items of a 4-byte count, then, when
+//             its top bit is set, one digest that many blocks repeat (new
+//             blocks alike, such as copies of one block), else that many
+//             digests; padded with zeros
 //   trailer   the end mark "BRVKEND2", a checksum of everything before it,
-//             the record's length, and its state
+//             the record's length, the digests' length, and its state
 //
 // The state, 8 bytes that never straddle a sector, is the only part written
 // twice: Pending while the change is being written (the next open puts the
@@ -54,8 +57,8 @@ inline constexpr std::size_t RecordHeadSize = 48;
 inline constexpr std::size_t RangeSize = 16;
 /// An old block: how many times it repeats, then the block.
 inline constexpr std::size_t OldBlockSize = 4 + BlockSize;
-/// The end mark, the checksum, the length and the state.
-inline constexpr std::size_t TrailerSize = 32;
+/// The end mark, the checksum, the length, the digests' length and the state.
+inline constexpr std::size_t TrailerSize = 40;
 /// The longest text of what made a change that is kept; the rest is cut.
 inline constexpr std::size_t MostOriginSize = 4096;
 
@@ -73,6 +76,7 @@ struct RecordHead {
 struct RecordTrailer {
     std::uint64_t checksum = 0;
     std::int64_t length = 0;
+    std::int64_t digestsLength = 0;
     std::optional<RecordState> state;  // none: a value this version does not know
 };
 
@@ -102,18 +106,22 @@ std::optional<RecordHead> DecodeHead(const std::vector<unsigned char>& head, std
 /// Appends an old block that repeats `repeats` times.
 void EncodeOldBlock(std::vector<unsigned char>& out, std::uint32_t repeats, const unsigned char* block);
 
-/// The digests' part of a record: each, padded.
+/// The digests' part of a record, packed and padded.
 std::vector<unsigned char> EncodeDigests(const std::vector<std::uint32_t>& digests);
-std::vector<std::uint32_t> DecodeDigests(const unsigned char* bytes, std::int64_t count);
 
-/// How long the digests' part of a record of `blocks` new blocks is.
-constexpr std::int64_t DigestsLength(std::int64_t blocks)
-{
-    return Padded(4 * blocks);
-}
+/// The `count` digests that the `length` bytes from `bytes` on pack, when
+/// they pack that many, no more and no fewer.
+std::optional<std::vector<std::uint32_t>> DecodeDigests(const unsigned char* bytes, std::int64_t length,
+                                                         std::int64_t count);
+
+/// How long the packed digests of `count` blocks that start at `bytes` are,
+/// padded, reading no further than `length` bytes; nothing when they do not
+/// pack that many within it.
+std::optional<std::int64_t> PackedDigestsLength(const unsigned char* bytes, std::int64_t length, std::int64_t count);
 
 /// The trailer of a record.
-std::array<unsigned char, TrailerSize> EncodeTrailer(std::uint64_t checksum, std::int64_t length, RecordState state);
+std::array<unsigned char, TrailerSize> EncodeTrailer(std::uint64_t checksum, std::int64_t length,
+                                                     std::int64_t digestsLength, RecordState state);
 std::array<unsigned char, 8> EncodeState(RecordState state);
 /// A trailer, when its end mark stands.
 std::optional<RecordTrailer> DecodeTrailer(const unsigned char* bytes);
