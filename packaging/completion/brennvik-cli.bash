@@ -44,10 +44,11 @@ _brennvik_cli()
         fi ;;
     free) options+=" --from --count --run" ;;
     map) options+=" --from --to --ascii" ;;
-    status) ;;
+    undo) options+=" --dry-run -n --forget" ;;
+    status | history) ;;
     "")
         if [[ $cur != -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W "copy apply status free map" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "copy apply undo history status free map" -- "$cur")
             return
         fi ;;
     esac

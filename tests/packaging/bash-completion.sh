@@ -31,8 +31,11 @@ completes() {
   [[ $got == "$expected" ]] || fail "'$line': got '$got', not '$expected'"
   echo "ok: '$line'"
 }
-completes "brennvik-cli " copy apply status free map
+completes "brennvik-cli " copy apply undo history status free map
 completes "brennvik-cli co" copy
+completes "brennvik-cli u" undo
+completes "brennvik-cli undo --" --directory --help --version --dry-run --forget
+completes "brennvik-cli history --" --directory --help --version
 completes "brennvik-cli a" apply
 completes "brennvik-cli apply da" data data.txt dates
 completes "brennvik-cli apply -" -C --directory --help --version --dry-run -n -
