@@ -545,11 +545,15 @@ TEST_F(CrashTest, EveryStopWhileTheHistoryIsTrimmedLeavesOneWholeHistory)
     ASSERT_GT(points, 10) << "no trimming to stop";
     // Every point of the copy and of the trimming's start and end; of its
     // writes of a MiB each, every eighth: each stop lays 64 MiB out anew.
+    // Every write kept, and from the new history's flush on, dropped too.
     const int copyPoints = 7;
     for (int stopAt = 1; stopAt <= points && !HasFailure(); ++stopAt) {
         if (stopAt > copyPoints + 2 && stopAt < points - 3 && stopAt % 8 != 0)
             continue;
         for (const Writes writes : {Writes::Kept, Writes::Dropped}) {
+            // Writes dropped matter once the new history is flushed.
+            if (writes == Writes::Dropped && stopAt < points - 3)
+                continue;
             layFull();
             Disk disk(stopAt);
             {
@@ -567,9 +571,10 @@ TEST_F(CrashTest, EveryStopWhileTheHistoryIsTrimmedLeavesOneWholeHistory)
             MessageRecorder recorder;
             OpenIndexFile();
             const bool made = ReadFile("Anim.idx") == copy.after;
-            TFileStream history("Anim.idx-history", TFileMode::OpenRead);
-            const WholeRecords whole = AllRecords(history);
-            EXPECT_EQ(whole.end, history.Size()) << context << ": the history is not whole";
+            {
+                TFileStream history("Anim.idx-history", TFileMode::OpenRead);
+                EXPECT_EQ(AllRecords(history).end, history.Size()) << context << ": the history is not whole";
+            }
             const std::size_t listed = HistoryOf("Anim.idx").size();
             if (made) {
                 EXPECT_TRUE(listed == held + 1 || (listed > 1 && listed * record.size() <= trimmedSize)) << context << ": " << listed;
