@@ -115,9 +115,11 @@ TEST_F(UndoTest, AChangeWrittenOverSinceIsRefusedAndKeptUntilDropped)
         Bytes file;
         std::int32_t named;
     } overwritten[] = {
-        {"a block changed by another program", [&] {
+        // Two blocks changed by another program: the first is named.
+        {"blocks changed by another program", [&] {
              Bytes file = copied;
              SetFirstField(file, 211, 5, 77);
+             SetFirstField(file, 212, 9, 78);
              return file;
          }(), 211},
         // The file replaced by a shorter one: 212 is no longer there.

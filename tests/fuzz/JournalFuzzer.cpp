@@ -12,6 +12,8 @@
 
 #include "index/BlockStatus.h"
 #include "index/Checksum.h"
+#include "index/OpenIndexFile.h"
+#include "index/UndoChange.h"
 #include "platform/Exception.h"
 #include "platform/ShowMessage.h"
 
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -102,6 +105,63 @@ Bytes PlayedBack(Bytes file, const Bytes& journal)
     return file;
 }
 
+// The trailer this fuzzer seals a history's last record with, written here
+// apart from the program's own code: the end mark, the checksum of the
+// record before it, the record's length, its digests' length (taken to be 8,
+// one packed digest, as in the seeds) and the state `state` picks.
+void SealRecord(Bytes& history, unsigned state)
+{
+    static const char* const states[] = {"PENDING\0", "MADE\0\0\0\0", "UNDOING\0", "REDONE\0\0"};
+    Checksum checksum;
+    checksum.Add(history.data(), history.size());
+    const std::uint64_t fields[] = {checksum.Value(), history.size() + 40, 8};
+    history.insert(history.end(), {'B', 'R', 'V', 'K', 'E', 'N', 'D', '2'});
+    for (const std::uint64_t field : fields) {
+        for (int i = 0; i < 8; ++i)
+            history.push_back(static_cast<unsigned char>(field >> 8 * i));
+    }
+    history.insert(history.end(), states[state], states[state] + 8);
+}
+
+// Arbitrary bytes as the history, its last record sealed by the fuzzer when
+// asked: the next holder of the file either refuses with an error and
+// changes nothing, or deals with the history's end once: afterwards the
+// history is what it was or a part of it from its start, the file changed
+// only when the history lost its end, and looks (the list, a dry run of
+// undo) and a second holder find nothing more to do.
+void FuzzHistory(Bytes history, const Bytes& file)
+{
+    WriteAll("Anim.idx", file);
+    WriteAll("Anim.idx-history", history);
+    bool failed = false;
+    try {
+        OpenIndexFile();
+    } catch (const Exception&) {
+        failed = true;
+    }
+    const Bytes after = ReadAll("Anim.idx");
+    const Bytes left = ReadAll("Anim.idx-history");
+    if (failed) {
+        if (left != history || after != file)
+            Fail("an error, and the history not kept or the file changed");
+        return;
+    }
+    if (left.size() > history.size() || !std::equal(left.begin(), left.end(), history.begin()))
+        Fail("the history is not what it was, nor a part of it from its start");
+    if (after != file && left.size() == history.size())
+        Fail("the file changed, and the history kept the record that changed it");
+    for (const auto& next : {std::function<void()>([] { RecordedChanges(); }),
+                             std::function<void()>([] { UndoNewestChange(UndoMode::DryRun); }),
+                             std::function<void()>([] { OpenIndexFile(); })}) {
+        try {
+            next();
+        } catch (const Exception&) {
+        }
+        if (ReadAll("Anim.idx") != after || ReadAll("Anim.idx-history") != left)
+            Fail("a look, or a second holder, found more to do");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -112,6 +172,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::atexit([] {
         unlink("Anim.idx");
         unlink("Anim.idx-journal");
+        unlink("Anim.idx-history");
         rmdir(folder);
     });
     SetNoticePresenter([](const std::string&) {});
@@ -124,6 +185,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     Bytes journal(data + 1, data + size);
+    Bytes file(Blocks * Block);
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<unsigned char>(i % 12 < 4 ? 0xFF : i * 13);
+    // The second bit: the bytes are the history's, not a journal of an
+    // earlier version.
+    if (data[0] & 2) {
+        if (data[0] & 1)
+            SealRecord(journal, (data[0] >> 2) & 3);
+        FuzzHistory(journal, file);
+        unlink("Anim.idx-history");
+        return 0;
+    }
     if (data[0] & 1) {
         Checksum checksum;
         checksum.Add(journal.data(), journal.size());
@@ -131,9 +204,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; i < 8; ++i)
             journal.push_back(static_cast<unsigned char>(checksum.Value() >> 8 * i));
     }
-    Bytes file(Blocks * Block);
-    for (std::size_t i = 0; i < file.size(); ++i)
-        file[i] = static_cast<unsigned char>(i % 12 < 4 ? 0xFF : i * 13);
     WriteAll("Anim.idx", file);
     WriteAll("Anim.idx-journal", journal);
 
