@@ -161,6 +161,25 @@ TEST_F(UndoTest, AChangeWrittenOverSinceIsRefusedAndKeptUntilDropped)
     EXPECT_EQ(ReadFile("Anim.idx"), expected);
 }
 
+TEST_F(UndoTest, ARefusalNamesTheFirstBlockWrittenOverOfALongRange)
+{
+    // 100 blocks in use onto 100 empty ones; then blocks far apart in the new
+    // range (more than a read's chunk apart) are written over.
+    Bytes file = EmptyIndex(200);
+    for (std::int32_t number = 200; number < 300; ++number)
+        SetFirstField(file, number, 0, number);
+    WriteFile("Anim.idx", file);
+    ASSERT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "200", "300", "--count", "100"}).status, 0);
+    Bytes changed = ReadFile("Anim.idx");
+    for (const std::int32_t number : {310, 390})
+        SetFirstField(changed, number, 1, 1);
+    WriteFile("Anim.idx", changed);
+    const ProcessResult refused = RunProcess(BRENNVIK_CLI, {"undo"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "Блок 310 изменился после этого копирования: отменить его нельзя, ничего не изменено.\n");
+    EXPECT_EQ(ReadFile("Anim.idx"), changed);
+}
+
 TEST_F(UndoTest, ADryRunARefusalAndALookLeaveTheHistoryAsItWas)
 {
     ASSERT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "210"}).status, 0);
