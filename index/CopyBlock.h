@@ -12,8 +12,9 @@
 /// read; a number whose block is not wholly inside the file is refused. The
 /// outcome is shown with ShowMessage: a refusal while the file is still
 /// held, "Усё!" only after the copy is flushed and the file closed. The
-/// block's old bytes go to a journal first, so that the copy is all or
-/// nothing even when the process or the machine stops.
+/// block's old bytes go to a record of the history first
+/// (history/JournalWriter.h), so that the copy is all or nothing even when
+/// the process or the machine stops, and can be taken back.
 ///
 /// @throws EFOpenError, EFCreateError, EConvertError, EReadError, EWriteError
 void CopyBlock(const std::string& sourceText, const std::string& newText);

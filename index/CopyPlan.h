@@ -52,7 +52,7 @@ std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<Plann
                                       const std::string& origin);
 
 /// Checks `copies` in `file`, held shared at least, as MakeCopies does, and
-/// changes nothing: no journal is made.
+/// changes nothing: the history is left as it was.
 /// @throws EReadError
 std::optional<PlanRefusal> CheckCopies(TFileStream& file, const std::vector<PlannedCopy>& copies);
 

@@ -16,9 +16,9 @@ inline constexpr std::int32_t MostRangeBlocks = 1000000;
 /// written, the source range and the new range must lie wholly inside the
 /// file, must not overlap, every source block must be in use and every new
 /// block empty: the first check that fails is shown with ShowMessage and
-/// nothing is written. The new range's old bytes go to a journal as it is
-/// checked; then the copies are written and flushed once, and the journal is
-/// removed. Should a read, a write or the flush fail, every new block gets
+/// nothing is written. The new range's old bytes go to a record of the
+/// history as it is checked; then the copies are written and flushed once,
+/// and the record is marked made. Should a read, a write or the flush fail, every new block gets
 /// its previous bytes back before the error leaves; should the process or
 /// the machine stop, the next open does that. "Усё!" is shown after the
 /// file is closed. The ranges are read and written ChunkBlocks at a time:

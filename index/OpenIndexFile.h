@@ -22,7 +22,7 @@ struct HandedFile {
 void WorkOnHandedFile(std::optional<HandedFile> file);
 
 /// Opens the index file held exclusively and, before anything else reads
-/// it, undoes a copy that was interrupted in it (see Journal.h); the notice
+/// it, undoes a copy that was interrupted in it (history/Recovery.h); the notice
 /// of that is shown with the file let go, and the file taken again.
 /// @throws EFOpenError, and the errors of RecoverInterruptedCopy
 std::unique_ptr<TFileStream> OpenIndexFile();
@@ -30,8 +30,9 @@ std::unique_ptr<TFileStream> OpenIndexFile();
 /// Opens "Anim.idx" for looking only, held shared: a read-only file, or one
 /// on a read-only file system, can be looked at; a copy in progress keeps
 /// it out, and it keeps a copy out. A copy interrupted in it is undone
-/// first, as OpenIndexFile does, which needs the file writable; a journal
-/// cut off before it touched the file is only removed.
+/// first, as OpenIndexFile does, which needs the file writable; a record
+/// cut off before it touched the file is left for the next copy to cut off,
+/// and a journal of the earlier forms cut off so is removed.
 /// @throws EFOpenError, also when another holds the file for longer than a
 ///         few seconds while a copy must be undone; EJournalError when a
 ///         copy must be undone and the file cannot be written; the errors of

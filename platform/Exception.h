@@ -60,7 +60,7 @@ public:
     using Exception::Exception;
 };
 
-/// The journal of an interrupted copy does not belong to the file it lies
+/// The record of an interrupted copy does not belong to the file it lies
 /// beside, and cannot be played back.
 class EJournalError : public Exception {
 public:
