@@ -188,20 +188,20 @@ void PlayBackRecord(TFileStream& file, TFileStream& history, const Record& recor
     PlayBackOldBlocks(file, history, record.start + record.head.oldAt, record.head.ranges);
 }
 
-void TrimHistory(const std::string& name)
+void TrimHistory(const std::string& name, std::int64_t limit, std::int64_t trimmedSize)
 {
     const std::string trimmed = name + "-trimmed";
     try {
         std::vector<Record> records;
         {
             TFileStream history(name, TFileMode::OpenRead);
-            if (history.Size() <= HistoryLimit)
+            if (history.Size() <= limit)
                 return;
             records = AllRecords(history).records;
         }
         std::int64_t kept = 0;
         auto first = records.end();
-        while (first != records.begin() && (first == records.end() || kept + std::prev(first)->length <= HistoryTrimmedSize)) {
+        while (first != records.begin() && (first == records.end() || kept + std::prev(first)->length <= trimmedSize)) {
             --first;
             kept += first->length;
         }

@@ -62,8 +62,9 @@ std::vector<std::uint32_t> ReadDigests(TFileStream& history, const Record& recor
 void PlayBackRecord(TFileStream& file, TFileStream& history, const Record& record);
 
 /// Drops the oldest records of the history `name` once it has grown past
-/// HistoryLimit: the newest that fit in HistoryTrimmedSize (at least the
-/// newest one) are written to a new file that then takes its name, so that
-/// a power cut leaves the one history or the other. A failure leaves the
-/// history as it was, to be trimmed the next time.
-void TrimHistory(const std::string& name);
+/// `limit`: the newest that fit in `trimmedSize` (at least the newest one)
+/// are written to a new file that then takes its name, so that a power cut
+/// leaves the one history or the other. A failure leaves the history as it
+/// was, to be trimmed the next time.
+void TrimHistory(const std::string& name, std::int64_t limit = HistoryLimit,
+                 std::int64_t trimmedSize = HistoryTrimmedSize);

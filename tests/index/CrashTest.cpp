@@ -507,13 +507,64 @@ TEST_F(CrashTest, AFailedFlushThenAPowerCutLeavesWhatTheProgramSaid)
     }
 }
 
-// A copy whose record takes the history past its limit: the oldest records
-// go, through a new file that takes the history's name. The machine stops
-// at every point of that; the next open finds one history, whole, the old
-// one or the new, that lists the copy as its newest, which can be taken
-// back. (The folder's entries are those of its last flush: whether a name
-// made or changed since stays is walked in the tests above.)
+// The history trimmed (here at a limit of 100 KB, cut to 50 KB): the oldest
+// records go, through a new file that takes the history's name. The machine
+// stops at every point of that; the next open finds one history, whole, the
+// old one or the new. (The folder's entries are those of its last flush:
+// whether a name made or changed since stays is walked in the tests above.)
 TEST_F(CrashTest, EveryStopWhileTheHistoryIsTrimmedLeavesOneWholeHistory)
+{
+    constexpr std::int64_t Limit = 100 << 10;
+    constexpr std::int64_t Trimmed = 50 << 10;
+    const Copy copy = SingleCopy();
+    Lay(copy);
+    {
+        MessageRecorder quiet;
+        CopyBlock("201", "211");
+    }
+    const Bytes record = ReadFile("Anim.idx-history");
+    Bytes full;
+    while (static_cast<std::int64_t>(full.size()) <= Limit)
+        full.insert(full.end(), record.begin(), record.end());
+    const std::size_t held = full.size() / record.size();
+    const std::size_t kept = static_cast<std::size_t>(Trimmed) / record.size();
+    const auto trim = [&] { TrimHistory("Anim.idx-history", Limit, Trimmed); };
+    WriteFile("Anim.idx-history", full);
+    int points = 0;
+    {
+        Disk disk(0, 4096);
+        FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
+        trim();
+        points = disk.Points();
+    }
+    ASSERT_EQ(HistoryOf("Anim.idx").size(), kept) << "the history was not trimmed";
+    for (int stopAt = 1; stopAt <= points && !HasFailure(); ++stopAt) {
+        for (const Writes writes : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
+            WriteFile("Anim.idx-history", full);
+            std::filesystem::remove("Anim.idx-history-trimmed");
+            Disk disk(stopAt, 4096);
+            {
+                FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
+                trim();
+            }
+            std::mt19937 random(static_cast<unsigned>(stopAt));
+            disk.LeaveAfterStop(writes, writes, false, random);
+            const std::string context = "stopped at point " + std::to_string(stopAt) + " of " + std::to_string(points) +
+                                        ", writes " + std::to_string(static_cast<int>(writes));
+            OpenIndexFile();
+            {
+                TFileStream history("Anim.idx-history", TFileMode::OpenRead);
+                EXPECT_EQ(AllRecords(history).end, history.Size()) << context << ": the history is not whole";
+            }
+            const std::size_t listed = HistoryOf("Anim.idx").size();
+            EXPECT_TRUE(listed == held || listed == kept) << context << ": " << listed << " listed";
+        }
+    }
+}
+
+// A copy whose record takes the history past 64 MiB: the oldest records go,
+// the copy is kept as the newest, and can be taken back.
+TEST_F(CrashTest, AHistoryPastItsLimitKeepsTheNewestChanges)
 {
     const Copy copy = SingleCopy();
     Lay(copy);
@@ -525,66 +576,19 @@ TEST_F(CrashTest, EveryStopWhileTheHistoryIsTrimmedLeavesOneWholeHistory)
     Bytes full;
     while (static_cast<std::int64_t>(full.size()) <= HistoryLimit)
         full.insert(full.end(), record.begin(), record.end());
-    const std::size_t held = full.size() / record.size();
-    const auto layFull = [&] {
-        WriteFile("Anim.idx", copy.before);
-        WriteFile("Anim.idx-history", full);
-        std::filesystem::remove("Anim.idx-history-trimmed");
-    };
-    layFull();
-    int points = 0;
+    WriteFile("Anim.idx", copy.before);
+    WriteFile("Anim.idx-history", full);
     {
-        Disk disk(0);
         MessageRecorder quiet;
-        FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
         copy.run();
-        points = disk.Points();
     }
-    const auto trimmedSize = std::filesystem::file_size("Anim.idx-history");
-    ASSERT_LE(trimmedSize, static_cast<std::uintmax_t>(HistoryTrimmedSize)) << "the history was not trimmed";
-    ASSERT_GT(points, 10) << "no trimming to stop";
-    // Every point of the copy and of the trimming's start and end; of its
-    // writes of a MiB each, every eighth: each stop lays 64 MiB out anew.
-    // Every write kept, and from the new history's flush on, dropped too.
-    const int copyPoints = 7;
-    for (int stopAt = 1; stopAt <= points && !HasFailure(); ++stopAt) {
-        if (stopAt > copyPoints + 2 && stopAt < points - 3 && stopAt % 8 != 0)
-            continue;
-        for (const Writes writes : {Writes::Kept, Writes::Dropped}) {
-            // Writes dropped matter once the new history is flushed.
-            if (writes == Writes::Dropped && stopAt < points - 3)
-                continue;
-            layFull();
-            Disk disk(stopAt);
-            {
-                MessageRecorder quiet;
-                FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
-                try {
-                    copy.run();
-                } catch (const Exception&) {
-                }
-            }
-            std::mt19937 random(0);
-            disk.LeaveAfterStop(writes, writes, false, random);
-            const std::string context = "stopped at point " + std::to_string(stopAt) + " of " + std::to_string(points) +
-                                        (writes == Writes::Kept ? ", writes kept" : ", writes dropped");
-            MessageRecorder recorder;
-            OpenIndexFile();
-            const bool made = ReadFile("Anim.idx") == copy.after;
-            {
-                TFileStream history("Anim.idx-history", TFileMode::OpenRead);
-                EXPECT_EQ(AllRecords(history).end, history.Size()) << context << ": the history is not whole";
-            }
-            const std::size_t listed = HistoryOf("Anim.idx").size();
-            if (made) {
-                EXPECT_TRUE(listed == held + 1 || (listed > 1 && listed * record.size() <= trimmedSize)) << context << ": " << listed;
-                EXPECT_TRUE(UndoNewestChange(UndoMode::Undo).change) << context;
-                EXPECT_TRUE(ReadFile("Anim.idx") == copy.before) << context << ": the copy is not taken back";
-            } else {
-                EXPECT_EQ(listed, held) << context;
-            }
-        }
-    }
+    EXPECT_LE(std::filesystem::file_size("Anim.idx-history"), static_cast<std::uintmax_t>(HistoryTrimmedSize));
+    const std::vector<std::string> listed = HistoryOf("Anim.idx");
+    EXPECT_GT(listed.size(), 10000u);
+    EXPECT_EQ(listed.back(), "window");
+    EXPECT_FALSE(std::filesystem::exists("Anim.idx-history-trimmed"));
+    EXPECT_TRUE(UndoNewestChange(UndoMode::Undo).change);
+    EXPECT_EQ(ReadFile("Anim.idx"), copy.before);
 }
 
 } // namespace
