@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -64,4 +65,18 @@ std::uint64_t Checksum::Value() const
     for (std::size_t i = 0; i < pendingSize_; ++i)
         value = Round(value, pending_[i]);
     return Mix(value);
+}
+
+std::uint64_t ChecksumOfStretch(TFileStream& file, std::int64_t start, std::int64_t length)
+{
+    Checksum checksum;
+    std::vector<unsigned char> piece(static_cast<std::size_t>(std::min<std::int64_t>(length, 64 * 1024)));
+    file.Seek(start);
+    for (std::int64_t at = 0; at < length;) {
+        const auto now = static_cast<std::size_t>(std::min<std::int64_t>(length - at, static_cast<std::int64_t>(piece.size())));
+        file.ReadBuffer(piece.data(), now);
+        checksum.Add(piece.data(), now);
+        at += static_cast<std::int64_t>(now);
+    }
+    return checksum.Value();
 }

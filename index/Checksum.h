@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStream.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,3 +22,7 @@ private:
     std::size_t pendingSize_ = 0;
     std::uint64_t total_ = 0;
 };
+
+/// The checksum of the `length` bytes of `file` from `start` on, read a
+/// piece at a time. @throws EReadError
+std::uint64_t ChecksumOfStretch(TFileStream& file, std::int64_t start, std::int64_t length);

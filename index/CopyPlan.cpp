@@ -217,10 +217,11 @@ using CopyDigests = std::vector<std::vector<std::uint32_t>>;
 // file, not of the plan: first every source range, whose blocks' digests go
 // to `digests` when it is given, then every new range, each new range's old
 // bytes handed to `journal` as they are read, in `inTargetOrder`. `chained`
-// tells whether a copy reads blocks that an earlier one fills. Only the copies that can decide the answer are read:
-// none from the first refused by its numbers on, none from the first whose
-// new range meets an earlier one's on (but that one's own), and no new range
-// from the first refused by its source on.
+// tells whether a copy reads blocks that an earlier one fills. Only the
+// copies that can decide the answer are read: none from the first refused
+// by its numbers on, none from the first whose new range meets an earlier
+// one's on (but that one's own), and no new range from the first refused by
+// its source on.
 std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCopy>& copies,
                                  const std::vector<std::size_t>& inTargetOrder,
                                  const std::function<void(const unsigned char* blocks, std::int64_t count)>& journal,

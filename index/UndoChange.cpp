@@ -28,15 +28,13 @@ RecordedChange Described(const Record& record)
     return change;
 }
 
-// The records of the history beside `file`, oldest first; none when it has
-// none.
-std::vector<Record> RecordsBeside(const TFileStream& file, std::unique_ptr<TFileStream>& history, TFileMode mode)
+// The history beside `file`, opened as `mode` says; none when there is none.
+std::unique_ptr<TFileStream> HistoryBeside(const TFileStream& file, TFileMode mode)
 {
     const std::string name = HistoryNameOf(file);
     if (!FileExists(name))
-        return {};
-    history = std::make_unique<TFileStream>(name, mode);
-    return AllRecords(*history).records;
+        return nullptr;
+    return std::make_unique<TFileStream>(name, mode);
 }
 
 // The first new block of `record` that no longer holds what the change
@@ -72,27 +70,23 @@ std::optional<std::int64_t> FirstChangedBlock(TFileStream& file, TFileStream& hi
     return std::nullopt;
 }
 
-// The newest record of the history beside `file`, if any: read from its
-// end, or, when a record was cut off there (a look may find one that only
-// the next holder of the file cuts), walked to. One that is not whole cannot
-// be taken back, and says so.
-std::optional<Record> NewestBeside(const TFileStream& file, std::unique_ptr<TFileStream>& history, TFileMode mode)
+// The newest record of `history`, if any: read from its end, or, when a
+// record was cut off there (a look may find one that only the next holder
+// of the file cuts), walked to. One that is not whole cannot be taken back,
+// and says so.
+std::optional<Record> NewestOf(TFileStream& history, const TFileStream& file)
 {
-    const std::string name = HistoryNameOf(file);
-    if (!FileExists(name))
-        return std::nullopt;
-    history = std::make_unique<TFileStream>(name, mode);
-    std::optional<Record> newest = NewestRecord(*history);
+    std::optional<Record> newest = NewestRecord(history);
     if (!newest || newest->state != RecordState::Made) {
-        std::vector<Record> records = AllRecords(*history).records;
-        while (!records.empty() && records.back().state != RecordState::Made && !RecordIntact(*history, records.back()))
+        std::vector<Record> records = AllRecords(history).records;
+        while (!records.empty() && records.back().state != RecordState::Made && !RecordIntact(history, records.back()))
             records.pop_back();
         if (records.empty())
             return std::nullopt;
         newest = records.back();
     }
-    if (newest->state != RecordState::Made || !RecordIntact(*history, *newest))
-        throw EJournalError("Cannot take back the newest change that " + history->FileName() +
+    if (newest->state != RecordState::Made || !RecordIntact(history, *newest))
+        throw EJournalError("Cannot take back the newest change that " + history.FileName() +
                             " records: it cannot be read; " + file.FileName() + " is left as it is");
     return newest;
 }
@@ -120,8 +114,8 @@ std::string ChangeLine(const RecordedChange& change)
 std::vector<RecordedChange> RecordedChanges()
 {
     const auto file = OpenIndexFileForReading();
-    std::unique_ptr<TFileStream> history;
-    const std::vector<Record> records = RecordsBeside(*file, history, TFileMode::OpenRead);
+    const std::unique_ptr<TFileStream> history = HistoryBeside(*file, TFileMode::OpenRead);
+    const std::vector<Record> records = history ? AllRecords(*history).records : std::vector<Record>{};
     std::vector<RecordedChange> changes;
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
         // A record cut off, or one being taken back by another, is no change.
@@ -135,8 +129,8 @@ UndoOutcome UndoNewestChange(UndoMode mode, const std::optional<RecordedChange>&
 {
     const bool look = mode == UndoMode::DryRun;
     const auto file = look ? OpenIndexFileForReading() : OpenIndexFile();
-    std::unique_ptr<TFileStream> history;
-    const std::optional<Record> found = NewestBeside(*file, history, look ? TFileMode::OpenRead : TFileMode::OpenWrite);
+    const std::unique_ptr<TFileStream> history = HistoryBeside(*file, look ? TFileMode::OpenRead : TFileMode::OpenWrite);
+    const std::optional<Record> found = history ? NewestOf(*history, *file) : std::nullopt;
     if (!found)
         return {};
     const Record& newest = *found;

@@ -149,18 +149,9 @@ bool RecordIntact(TFileStream& history, const Record& record)
     std::array<unsigned char, TrailerSize> trailer{};
     history.Seek(record.End() - static_cast<std::int64_t>(TrailerSize));
     history.ReadBuffer(trailer.data(), trailer.size());
-    const std::int64_t body = record.length - static_cast<std::int64_t>(TrailerSize);
-    Checksum checksum;
-    std::vector<unsigned char> piece(static_cast<std::size_t>(std::min<std::int64_t>(body, 64 * 1024)));
-    history.Seek(record.start);
-    for (std::int64_t at = 0; at < body;) {
-        const auto now = static_cast<std::size_t>(std::min<std::int64_t>(body - at, static_cast<std::int64_t>(piece.size())));
-        history.ReadBuffer(piece.data(), now);
-        checksum.Add(piece.data(), now);
-        at += static_cast<std::int64_t>(now);
-    }
     const std::optional<RecordTrailer> read = DecodeTrailer(trailer.data());
-    return read && read->checksum == checksum.Value();
+    return read &&
+           read->checksum == ChecksumOfStretch(history, record.start, record.length - static_cast<std::int64_t>(TrailerSize));
 }
 
 void WriteState(TFileStream& history, const Record& record, RecordState state)

@@ -47,16 +47,7 @@ bool Sealed(TFileStream& journal, std::int64_t size)
     journal.ReadBuffer(trailer.data(), trailer.size());
     if (!std::equal(EndMark.begin(), EndMark.end(), trailer.begin()))
         return false;
-    Checksum checksum;
-    std::vector<unsigned char> piece(std::min<std::int64_t>(body, 64 * 1024));
-    journal.Seek(0);
-    for (std::int64_t at = 0; at < body;) {
-        const auto now = static_cast<std::size_t>(std::min<std::int64_t>(body - at, static_cast<std::int64_t>(piece.size())));
-        journal.ReadBuffer(piece.data(), now);
-        checksum.Add(piece.data(), now);
-        at += static_cast<std::int64_t>(now);
-    }
-    return GetInteger(&trailer[8], 8) == checksum.Value();
+    return GetInteger(&trailer[8], 8) == ChecksumOfStretch(journal, 0, body);
 }
 
 [[noreturn]] void RaiseNotPlayable(const TFileStream& journal, const TFileStream& file, const std::string& why)

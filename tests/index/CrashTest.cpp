@@ -16,6 +16,7 @@
 
 #include "index/BlockLayout.h"
 #include "index/BlockStatus.h"
+#include "index/ChangeOrigin.h"
 #include "index/CopyBlock.h"
 #include "index/CopyPlan.h"
 #include "index/CopyRange.h"
@@ -507,6 +508,29 @@ TEST_F(CrashTest, AFailedFlushThenAPowerCutLeavesWhatTheProgramSaid)
     }
 }
 
+// A history past `limit` bytes: the record of a copy onto 211 made from the
+// command line, again and again; and the length of one record.
+struct FullHistory {
+    Bytes bytes;
+    std::size_t record = 0;
+};
+
+FullHistory HistoryPast(std::int64_t limit)
+{
+    Lay(SingleCopy());
+    SetChangeMaker(ChangeMaker::CommandLine);
+    {
+        MessageRecorder quiet;
+        CopyBlock("201", "211");
+    }
+    SetChangeMaker(ChangeMaker::Window);
+    const Bytes record = ReadFile("Anim.idx-history");
+    FullHistory full{{}, record.size()};
+    while (static_cast<std::int64_t>(full.bytes.size()) <= limit)
+        full.bytes.insert(full.bytes.end(), record.begin(), record.end());
+    return full;
+}
+
 // The history trimmed (here at a limit of 100 KB, cut to 50 KB): the oldest
 // records go, through a new file that takes the history's name. The machine
 // stops at every point of that; the next open finds one history, whole, the
@@ -516,18 +540,10 @@ TEST_F(CrashTest, EveryStopWhileTheHistoryIsTrimmedLeavesOneWholeHistory)
 {
     constexpr std::int64_t Limit = 100 << 10;
     constexpr std::int64_t Trimmed = 50 << 10;
-    const Copy copy = SingleCopy();
-    Lay(copy);
-    {
-        MessageRecorder quiet;
-        CopyBlock("201", "211");
-    }
-    const Bytes record = ReadFile("Anim.idx-history");
-    Bytes full;
-    while (static_cast<std::int64_t>(full.size()) <= Limit)
-        full.insert(full.end(), record.begin(), record.end());
-    const std::size_t held = full.size() / record.size();
-    const std::size_t kept = static_cast<std::size_t>(Trimmed) / record.size();
+    const FullHistory history = HistoryPast(Limit);
+    const Bytes& full = history.bytes;
+    const std::size_t held = full.size() / history.record;
+    const std::size_t kept = static_cast<std::size_t>(Trimmed) / history.record;
     const auto trim = [&] { TrimHistory("Anim.idx-history", Limit, Trimmed); };
     WriteFile("Anim.idx-history", full);
     int points = 0;
@@ -567,17 +583,9 @@ TEST_F(CrashTest, EveryStopWhileTheHistoryIsTrimmedLeavesOneWholeHistory)
 TEST_F(CrashTest, AHistoryPastItsLimitKeepsTheNewestChanges)
 {
     const Copy copy = SingleCopy();
-    Lay(copy);
-    {
-        MessageRecorder quiet;
-        CopyBlock("201", "211");
-    }
-    const Bytes record = ReadFile("Anim.idx-history");
-    Bytes full;
-    while (static_cast<std::int64_t>(full.size()) <= HistoryLimit)
-        full.insert(full.end(), record.begin(), record.end());
+    const FullHistory full = HistoryPast(HistoryLimit);
     WriteFile("Anim.idx", copy.before);
-    WriteFile("Anim.idx-history", full);
+    WriteFile("Anim.idx-history", full.bytes);
     {
         MessageRecorder quiet;
         copy.run();
