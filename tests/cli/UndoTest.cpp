@@ -180,6 +180,22 @@ TEST_F(UndoTest, ARefusalNamesTheFirstBlockWrittenOverOfALongRange)
     EXPECT_EQ(ReadFile("Anim.idx"), changed);
 }
 
+TEST_F(UndoTest, ARecordDamagedOnTheDiskIsNotPlayedBack)
+{
+    ASSERT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "210"}).status, 0);
+    const Bytes copied = ReadFile("Anim.idx");
+    // A byte of the record's old block changed, as a failing disk may.
+    Bytes history = ReadFile("Anim.idx-history");
+    history[history.size() / 2] ^= 0x10;
+    WriteFile("Anim.idx-history", history);
+    const ProcessResult undo = RunProcess(BRENNVIK_CLI, {"undo"});
+    EXPECT_EQ(undo.status, 2);
+    EXPECT_EQ(undo.err, "brennvik-cli: Cannot take back the newest change that Anim.idx-history records: it cannot "
+                        "be read; Anim.idx is left as it is.\n");
+    EXPECT_EQ(ReadFile("Anim.idx"), copied);
+    EXPECT_EQ(ReadFile("Anim.idx-history"), history);
+}
+
 TEST_F(UndoTest, ADryRunARefusalAndALookLeaveTheHistoryAsItWas)
 {
     ASSERT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "210"}).status, 0);

@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                   h.insert(h.end(), {'j', 'u', 'n', 'k'});
               }),
               "", "", false, 1, true},
+        // A head that counts 2^30 ranges: read as no record, never as one.
+        Found{"AHeadOfMoreRangesThanTheHistoryHolds", Laid([](Bytes& h) { h[35] = 0x40; }), "", "", false, 0, true},
         Found{"OfAStateThisVersionDoesNotKnow", Laid(State("REDONE\0\0")),
               "Cannot undo the interrupted copy that Anim.idx-history records: its state is written in a form this "
               "version does not read" + Kept,
