@@ -280,7 +280,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
         write(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');
         return ExitError;
     } catch (const std::exception& error) {
-        write(err, std::string("brennvik-cli: ") + error.what() + '\n');
+        write(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');
         return ExitError;
     }
 }

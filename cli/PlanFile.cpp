@@ -5,7 +5,9 @@
 #include "platform/FileStream.h"
 #include "platform/StrToInt.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -84,7 +86,13 @@ Plan ReadPlan(const std::string& path)
     if (path == "-")
         return ParsePlan("(standard input)", ReadStandardInput());
     TFileStream file(path, TFileMode::OpenRead);
-    std::string text(static_cast<std::size_t>(file.Size()), '\0');
+    // Read whole, so it must fit in memory: one larger than memory can be
+    // addressed is refused, never read cut at the size the address allows.
+    const std::int64_t size = file.Size();
+    if (static_cast<std::uint64_t>(size) >= std::string().max_size())
+        throw EReadError("Cannot read plan " + path + ": it holds " + std::to_string(size) +
+                         " bytes, more than this program can hold in memory");
+    std::string text(static_cast<std::size_t>(size), '\0');
     file.ReadBuffer(text.data(), text.size());
     return ParsePlan(path, text);
 }

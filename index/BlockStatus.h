@@ -14,8 +14,8 @@ struct BlockState {
 /// a number whose block is not wholly inside the file gets its refusal in
 /// its place.
 ///
-/// Opens "Anim.idx" exclusively, as the copy command does, and converts
-/// every text before looking at any block.
+/// Opens "Anim.idx" shared, as every look does, and converts every text
+/// before looking at any block.
 ///
 /// @throws EFOpenError, EConvertError, EReadError
 std::vector<BlockState> BlockStatus(const std::vector<std::string>& numberTexts);

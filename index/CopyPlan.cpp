@@ -350,30 +350,31 @@ void MakeInPlanOrder(TFileStream& file, const std::vector<PlannedCopy>& copies, 
 void MakeInTargetOrder(TFileStream& file, const std::vector<PlannedCopy>& copies,
                        const std::vector<std::size_t>& inTargetOrder, const Made& made)
 {
+    // Everything the writing needs is taken before its first byte changes
+    // the file: memory running out then changes nothing.
     const Chunk chunk;
     BlockWindow sources(file, file.Size());
-    std::optional<LargeBuffer> gathered;  // taken at the first gathering
+    const LargeBuffer gathered(static_cast<std::size_t>(std::min(CopyPieceBlocks, BlocksOf(copies)) * BlockSize));
     std::vector<Stretch> pending;  // new ranges one after another
+    pending.reserve(inTargetOrder.size());
     std::int64_t pendingCount = 0;
     const auto writePending = [&] {
         if (pending.size() == 1) {
             CopyStretch(file, pending.front(), chunk, made);
         } else if (!pending.empty()) {
             const std::int32_t first = pending.front().target;
-            if (!gathered)
-                gathered.emplace(static_cast<std::size_t>(CopyPieceBlocks * BlockSize));
             std::sort(pending.begin(), pending.end(),
                       [](const Stretch& a, const Stretch& b) { return a.source < b.source; });
             for (const Stretch& stretch : pending) {
                 sources.Visit(stretch.source, stretch.count,
                               [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
                                   std::copy_n(bytes, blocks * BlockSize,
-                                              gathered->data() + (stretch.target - first + place) * BlockSize);
+                                              gathered.data() + (stretch.target - first + place) * BlockSize);
                                   return true;
                               });
             }
             file.Seek(BlockOffset(first));
-            file.WriteBuffer(gathered->data(), static_cast<std::size_t>(pendingCount * BlockSize));
+            file.WriteBuffer(gathered.data(), static_cast<std::size_t>(pendingCount * BlockSize));
             made(pendingCount);
         }
         pending.clear();

@@ -9,10 +9,11 @@ void WriteUnderJournal(TFileStream& file, JournalWriter& journal, const std::fun
     try {
         write();
         file.Flush();
-    } catch (const Exception&) {
-        // After a failed flush the system may have dropped the pages and
-        // report the next flush clean: the old bytes are written anew from
-        // the journal, not flushed again.
+    } catch (...) {
+        // Whatever failed (memory running out included), the change is put
+        // back. After a failed flush the system may have dropped the pages
+        // and report the next flush clean: the old bytes are written anew
+        // from the journal, not flushed again.
         journal.PutBack();
         throw;
     }

@@ -7,9 +7,9 @@
 
 /// Runs `write`, which writes the new bytes of the range that the committed
 /// `journal` covers, flushes the file and removes the journal: the copy is
-/// made. Should a read, a write or the flush fail, the range's old bytes are
-/// put back from the journal and the first error leaves (or UndoPendingText,
-/// when putting back fails too). From the first write until the file is
+/// made. Should anything fail (a read, a write, the flush, memory), the
+/// range's old bytes are put back from the journal and the first error
+/// leaves (or UndoPendingText, when putting back fails too). From the first write until the file is
 /// whole again, requests to end the process wait (InterruptHold): the
 /// journal makes the copy all or nothing, the hold spares the next open a
 /// recovery.

@@ -162,7 +162,7 @@ UndoOutcome UndoNewestChange(UndoMode mode, const std::optional<RecordedChange>&
     }
     try {
         PlayBackRecord(*file, *history, newest);
-    } catch (const Exception&) {
+    } catch (...) {
         throw EWriteError("Stream write error; the change will be taken back the next time " + file->FileName() +
                           " is opened");
     }

@@ -1,17 +1,35 @@
 #include "platform/Exception.h"
 
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 Exception::Exception(std::string message) : message_(std::move(message)) {}
 
-std::string ErrorBoxText(const Exception& error)
+namespace {
+
+std::string WithClosingPeriod(std::string text)
 {
-    std::string text = error.Message();
     // Compared as unsigned bytes: every byte of a multi-byte UTF-8 character
     // lies above '.', as every Cyrillic letter does in a one-byte code page.
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
         text += '.';
     return text;
+}
+
+} // namespace
+
+std::string ErrorBoxText(const Exception& error)
+{
+    return WithClosingPeriod(error.Message());
+}
+
+std::string ErrorBoxText(const std::exception& error)
+{
+    // A size past what a container can hold is memory that cannot be had.
+    if (dynamic_cast<const std::bad_alloc*>(&error) || dynamic_cast<const std::length_error*>(&error))
+        return "Out of memory.";
+    return WithClosingPeriod(error.what());
 }
 
 std::string FileOpenReason(std::error_code reason)

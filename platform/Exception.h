@@ -116,3 +116,7 @@ std::string FolderOpenReason(std::error_code reason);
 /// The text an error box shows for an error: its message, with a closing "."
 /// when the last character's code lies above that of "." (a letter or digit).
 std::string ErrorBoxText(const Exception& error);
+
+/// The same for an error that is not our own: "Out of memory." when memory
+/// ran out (the library's own text is a type's name), else its text.
+std::string ErrorBoxText(const std::exception& error);

@@ -3,6 +3,8 @@
 #include "platform/Exception.h"
 #include "platform/SystemFile.h"
 
+#include <system_error>
+
 bool FileExists(const std::string& fileName)
 {
     bool exists = false;
@@ -15,6 +17,16 @@ void RemoveFile(const std::string& fileName)
 {
     if (sysfile::Remove(fileName))
         throw EFDeleteError("Cannot delete file " + fileName);
+}
+
+bool RemoveFileIfThere(const std::string& fileName)
+{
+    const std::error_code error = sysfile::Remove(fileName);
+    if (error == std::errc::no_such_file_or_directory)
+        return false;
+    if (error)
+        throw EFDeleteError("Cannot delete file " + fileName);
+    return true;
 }
 
 void ReplaceFile(const std::string& from, const std::string& to)

@@ -62,6 +62,6 @@ void TApplication::RunHandler(const std::function<void()>& handler)
     } catch (const std::exception& error) {
         // Anything else (memory running out, say) is reported the same way
         // rather than let through Qt's event loop, which cannot carry it.
-        ShowErrorBox(title, QString::fromLocal8Bit(error.what()));
+        ShowErrorBox(title, QString::fromLocal8Bit(ErrorBoxText(error)));
     }
 }

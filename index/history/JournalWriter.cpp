@@ -176,7 +176,7 @@ void JournalWriter::PutBack()
         if (!RecordIntact(*history_, record_))
             throw EWriteError(UndoPendingText(file_));
         PlayBackRecord(file_, *history_, record_);
-    } catch (const Exception&) {
+    } catch (...) {
         throw EWriteError(UndoPendingText(file_));
     }
     done_ = true;

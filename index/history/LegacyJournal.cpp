@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 namespace {
@@ -176,12 +177,21 @@ bool SealedEarlierJournalBeside(const TFileStream& file)
     const std::string name = JournalNameOf(file);
     if (!FileExists(name))
         return false;
-    TFileStream journal(name, TFileMode::OpenRead);
-    if (ReadSealedJournal(journal, file))
+    // Looks share the file: another may remove a journal that is not sealed
+    // at any moment, and one gone is no journal.
+    std::optional<TFileStream> journal;
+    try {
+        journal.emplace(name, TFileMode::OpenRead);
+    } catch (const EFOpenError& error) {
+        if (error.Reason() == std::errc::no_such_file_or_directory)
+            return false;
+        throw;
+    }
+    if (ReadSealedJournal(*journal, file))
         return true;
     // Not sealed: cut off before the file was touched. Removing it changes
     // the folder, not the file, so a look may do it.
-    journal.Close();
-    RemoveFile(name);
+    journal.reset();
+    RemoveFileIfThere(name);
     return false;
 }

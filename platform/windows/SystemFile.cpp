@@ -208,7 +208,11 @@ std::error_code Remove(const std::string& name)
 {
     if (const auto fault = Injected(SystemCall::Delete, CallDetails{name}))
         return fault;
-    return DeleteFileW(SystemPath(name).c_str()) ? std::error_code{} : LastError();
+    if (DeleteFileW(SystemPath(name).c_str()))
+        return {};
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? std::make_error_code(std::errc::no_such_file_or_directory)
+                                         : std::error_code{static_cast<int>(error), std::system_category()};
 }
 
 std::error_code Replace(const std::string& from, const std::string& to)

@@ -156,4 +156,41 @@ const PlanRun Runs[] = {
 INSTANTIATE_TEST_SUITE_P(Plans, PlanTest, ::testing::ValuesIn(Runs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A plan of 3000 single copies onto one run, from sources in no order: they
+// are gathered in 6 MB of memory and written at once. With the memory the
+// process may have capped below that, the plan is checked, then refused for
+// want of memory, and nothing changes, the history included.
+TEST(PlanMemoryTest, MemoryRunningOutChangesNothing)
+{
+#if defined(BRENNVIK_SANITIZED) || defined(_WIN32)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any cap leaves; Windows has no such cap";
+#endif
+    WorkingFolder folder;
+    constexpr int Copies = 3000;
+    Bytes before = EmptyIndex(2 * Copies + 10);
+    std::string plan;
+    for (int line = 0; line < Copies; ++line) {
+        SetFirstField(before, 201 + line, 0, line);
+        plan += std::to_string(200 + Copies - line) + " " + std::to_string(201 + Copies + line) + "\n";
+    }
+    WriteFile("Anim.idx", before);
+    WriteFile("plan.txt", Bytes(plan.begin(), plan.end()));
+    const auto capped = [](const std::vector<std::string>& arguments) {
+        std::vector<std::string> shell{"-c", "ulimit -v 10240 && exec \"$0\" \"$@\"", BRENNVIK_CLI};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        return RunProcess("/bin/sh", shell);
+    };
+    // Everything but the gathering fits under the cap.
+    ASSERT_EQ(capped({"apply", "--dry-run", "plan.txt"}).status, 0);
+
+    const ProcessResult result = capped({"apply", "plan.txt"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "brennvik-cli: Out of memory.\n");
+    EXPECT_EQ(ReadFile("Anim.idx"), before);
+    const ProcessResult undo = RunProcess(BRENNVIK_CLI, {"undo", "--dry-run"});
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_EQ(undo.out, "Отменять нечего: ни одного копирования не записано.\n");
+}
+
 } // namespace

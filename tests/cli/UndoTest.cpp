@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -16,12 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Blocks 200 to 219, 201 to 204 in use.
+// Blocks 200 to 219, 201 to 204 in use; 211, 214 and 215 empty and alike.
 Bytes FixtureIndex()
 {
     Bytes file = EmptyIndex(20);
     for (const std::int32_t number : {201, 202, 203, 204})
         SetFirstField(file, number, number % 175, number);
+    for (const std::int32_t number : {214, 215})
+        std::copy_n(file.begin() + BlockOffset(211), BlockSize, file.begin() + BlockOffset(number));
     return file;
 }
 
@@ -62,7 +65,9 @@ protected:
     void SetUp() override
     {
         WriteFile("Anim.idx", FixtureIndex());
-        const std::string plan = "203 215\n212 216 2\n";
+        // After the range, its new blocks 212 and 213 lie in use between
+        // the plan's new ranges, whose old blocks are one run of alike ones.
+        const std::string plan = "203 211\n203 214 2\n";
         WriteFile("autumn.plan", Bytes(plan.begin(), plan.end()));
     }
 

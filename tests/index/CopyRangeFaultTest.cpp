@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,28 @@ TEST_F(CopyRangeFaultTest, APutBackThatFailsTooLeavesTheRecordAndTheNextOpenUndo
                                   "Прерванное копирование в блоки 208–210 отменено: блоки возвращены как были. Копирование можно просто повторить.", "Усё!"}));
     EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
     EXPECT_EQ(HistoryOf("Anim.idx"), std::vector<std::string>{"copy 201 208 --count 3"});
+}
+
+TEST_F(CopyRangeFaultTest, AnErrorNotOurOwnInTheMiddleIsPutBackAtOnce)
+{
+    // Memory runs out after the first block is written.
+    MessageRecorder recorder;
+    {
+        int writes = 0;
+        FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
+            if (details.file != "Anim.idx" || (call != SystemCall::Write && call != SystemCall::Copy))
+                return InjectedFault{};
+            if (++writes == 2)
+                throw std::bad_alloc();
+            return InjectedFault{0, static_cast<std::size_t>(BlockSize)};
+        });
+        EXPECT_THROW(CopyRange("201", "208", 3), std::bad_alloc);
+    }
+    EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
+    EXPECT_TRUE(HistoryOf("Anim.idx").empty());
+    // Put back then and there: the next open finds nothing to undo.
+    CopyRange("201", "208", 3);
+    EXPECT_EQ(recorder.texts, std::vector<std::string>{"Усё!"});
 }
 
 TEST_F(CopyRangeFaultTest, WhereTheSystemCannotCopyInsideAFileTheRangeIsReadAndWritten)

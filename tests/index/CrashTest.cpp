@@ -55,6 +55,9 @@ struct FileModel {
     Bytes current;               // as the program sees it
     Bytes durable;               // as of its last flush
     std::vector<std::int64_t> pendingSectors;  // sectors written since
+    // Sectors a failed flush left unwritten and marked clean, as Linux does:
+    // no later flush writes them, though the program reads them as written.
+    std::vector<std::int64_t> lostSectors;
 };
 
 // What each file's writes since its last flush become.
@@ -66,9 +69,13 @@ enum class Writes { Kept, Dropped, Torn };
 // that a large write is many points.
 class Disk {
 public:
-    // `failFlush`: the how-manieth flush fails once, and the run goes on.
-    explicit Disk(int stopAt, std::size_t writeLimit = 0, int failFlush = 0)
-        : stopAt_(stopAt), writeLimit_(writeLimit), failFlush_(failFlush)
+    // `failFlush`: the how-manieth flush fails once, and the run goes on;
+    // the writes it was to push reach the disk as `failedFlushReaches` says
+    // (torn as `seed` says), and those that did not never will.
+    explicit Disk(int stopAt, std::size_t writeLimit = 0, int failFlush = 0,
+                  Writes failedFlushReaches = Writes::Dropped, unsigned seed = 0)
+        : stopAt_(stopAt), writeLimit_(writeLimit), failFlush_(failFlush), failedFlushReaches_(failedFlushReaches),
+          random_(seed)
     {
         for (const char* name : {"Anim.idx", "Anim.idx-journal", "Anim.idx-history"}) {
             FileModel& file = files_[name];
@@ -93,8 +100,14 @@ public:
                 Write(details);
             return {EIO, 0};
         }
-        if ((call == SystemCall::Sync || call == SystemCall::FolderSync) && ++flushes_ == failFlush_)
+        if ((call == SystemCall::Sync || call == SystemCall::FolderSync) && ++flushes_ == failFlush_) {
+            failedAt_ = points_;
+            if (call == SystemCall::Sync)
+                FailFlush(files_[details.file]);
+            else if (failedFlushReaches_ == Writes::Kept)
+                FlushEntries();
             return {EIO, 0};
+        }
         switch (call) {
         case SystemCall::Write:
         case SystemCall::Copy:
@@ -107,7 +120,7 @@ public:
 #endif
             break;
         case SystemCall::Create:
-            files_[details.file] = {true, false, {}, {}, {}};
+            files_[details.file] = {true, false, {}, {}, {}, {}};
             break;
         case SystemCall::Delete:
             files_[details.file].exists = false;
@@ -137,9 +150,11 @@ public:
     }
 
     bool Stopped() const { return stopped_; }
-    // The points passed so far, and of them the flushes.
+    // The points passed so far, and of them the flushes; the point of the
+    // flush that failed.
     int Points() const { return points_; }
     int Flushes() const { return flushes_; }
+    int FailedAt() const { return failedAt_; }
 
     // Lays the disk out as the stop left it, with the choices given.
     void LeaveAfterStop(Writes index, Writes journal, bool journalEntryFlips, std::mt19937& random) const
@@ -167,8 +182,10 @@ private:
         if (file.current.size() < end)
             file.current.resize(end);
         std::copy(bytes.begin(), bytes.end(), file.current.begin() + details.offset);
-        for (std::int64_t sector = details.offset / Sector; sector * Sector < static_cast<std::int64_t>(end); ++sector)
+        for (std::int64_t sector = details.offset / Sector; sector * Sector < static_cast<std::int64_t>(end); ++sector) {
             file.pendingSectors.push_back(sector);
+            std::erase(file.lostSectors, sector);
+        }
     }
 
     void FlushEntries()
@@ -179,35 +196,68 @@ private:
 
     static void Flush(FileModel& file)
     {
-        file.durable = file.current;
+        file.durable = OnDisk(file, {});
         file.pendingSectors.clear();
+    }
+
+    // The flush of `file` fails; whatever of its writes did not reach the
+    // disk is lost.
+    void FailFlush(FileModel& file)
+    {
+        const std::vector<std::int64_t> missed = Missed(file, failedFlushReaches_, random_);
+        file.durable = OnDisk(file, missed);
+        file.lostSectors.insert(file.lostSectors.end(), missed.begin(), missed.end());
+        file.pendingSectors.clear();
+    }
+
+    // Which of the writes since the last flush do not reach the disk.
+    static std::vector<std::int64_t> Missed(const FileModel& file, Writes writes, std::mt19937& random)
+    {
+        if (writes == Writes::Kept)
+            return {};
+        if (writes == Writes::Dropped)
+            return file.pendingSectors;
+        std::vector<std::int64_t> missed;
+        for (const std::int64_t sector : file.pendingSectors) {
+            if (random() % 2 == 0)
+                missed.push_back(sector);
+        }
+        return missed;
+    }
+
+    // The file on the disk when the sectors lost earlier and `missed` did
+    // not reach it: the sector as it was, and zeros where the file had not
+    // reached.
+    static Bytes OnDisk(const FileModel& file, const std::vector<std::int64_t>& missed)
+    {
+        Bytes disk = file.current;
+        for (const std::vector<std::int64_t>* sectors : {&file.lostSectors, &missed}) {
+            for (const std::int64_t sector : *sectors) {
+                const auto start = std::min(static_cast<std::size_t>(sector * Sector), disk.size());
+                const std::size_t end = std::min(start + static_cast<std::size_t>(Sector), disk.size());
+                const std::size_t old = std::clamp(file.durable.size(), start, end);
+                std::copy(file.durable.begin() + static_cast<std::ptrdiff_t>(start),
+                          file.durable.begin() + static_cast<std::ptrdiff_t>(old), disk.begin() + static_cast<std::ptrdiff_t>(start));
+                std::fill(disk.begin() + static_cast<std::ptrdiff_t>(old), disk.begin() + static_cast<std::ptrdiff_t>(end), 0);
+            }
+        }
+        return disk;
     }
 
     static Bytes Contents(const FileModel& file, Writes writes, std::mt19937& random)
     {
-        if (writes == Writes::Kept || file.pendingSectors.empty())
-            return file.current;
-        if (writes == Writes::Dropped)
+        if (writes == Writes::Dropped && file.lostSectors.empty() && !file.pendingSectors.empty())
             return file.durable;
-        Bytes torn = file.current;
-        for (const std::int64_t sector : file.pendingSectors) {
-            if (random() % 2)
-                continue;
-            // The sector as it was, and zeros where the file had not reached.
-            const auto start = static_cast<std::size_t>(sector * Sector);
-            const std::size_t end = std::min(start + static_cast<std::size_t>(Sector), torn.size());
-            const std::size_t old = std::clamp(file.durable.size(), start, end);
-            std::copy(file.durable.begin() + static_cast<std::ptrdiff_t>(start),
-                      file.durable.begin() + static_cast<std::ptrdiff_t>(old), torn.begin() + static_cast<std::ptrdiff_t>(start));
-            std::fill(torn.begin() + static_cast<std::ptrdiff_t>(old), torn.begin() + static_cast<std::ptrdiff_t>(end), 0);
-        }
-        return torn;
+        return OnDisk(file, Missed(file, writes, random));
     }
 
     std::map<std::string, FileModel> files_;
     int stopAt_;
     std::size_t writeLimit_;
     int failFlush_;
+    Writes failedFlushReaches_;
+    std::mt19937 random_;
+    int failedAt_ = 0;
     int points_ = 0;
     int flushes_ = 0;
     bool stopped_ = false;
@@ -403,13 +453,20 @@ void StopAndRecover(const Copy& copy, int stopAt, Writes index, Writes journal, 
     ExpectRecovered(copy, toldDone, context);
 }
 
-// A whole run in which the `failFlush`-th flush fails, then a power cut
-// once the run has ended, whatever it said.
-void FailAFlushThenCutThePower(const Copy& copy, int failFlush, Writes index, Writes journal, bool journalEntryFlips,
-                               unsigned seed)
+// How a flush fails: the how-manieth, and what of its writes reaches the
+// disk.
+struct FailedFlush {
+    int flush;
+    Writes reaches;
+};
+
+// A run in which a flush fails as `failed` says, then a power cut at the
+// `stopAt`-th point, or once the run has ended (0), whatever it said.
+void FailAFlushThenCutThePower(const Copy& copy, FailedFlush failed, int stopAt, Writes index, Writes journal,
+                               bool journalEntryFlips, unsigned seed)
 {
     Lay(copy);
-    Disk disk(0, copy.writeLimit, failFlush);
+    Disk disk(stopAt, copy.writeLimit, failed.flush, failed.reaches, seed);
     bool toldDone = false;
     std::string error;
     {
@@ -422,22 +479,48 @@ void FailAFlushThenCutThePower(const Copy& copy, int failFlush, Writes index, Wr
         }
         toldDone = std::find(told.texts.begin(), told.texts.end(), DoneText) != told.texts.end();
     }
-    EXPECT_NE(toldDone, !error.empty()) << copy.name << ", flush " << failFlush << " failed: neither told done nor an error";
+    const std::string context = std::string(copy.name) + ", flush " + std::to_string(failed.flush) +
+                                " failed, its writes " + std::to_string(static_cast<int>(failed.reaches)) + " (" +
+                                (toldDone ? "told done" : error) + "), then the power cut " +
+                                (stopAt ? "at point " + std::to_string(stopAt) : std::string("after the run")) +
+                                ", writes of the file " + std::to_string(static_cast<int>(index)) +
+                                ", of the journal " + std::to_string(static_cast<int>(journal)) +
+                                (journalEntryFlips ? ", the journal's entry not flushed" : "") + ", seed " +
+                                std::to_string(seed);
+    if (!disk.Stopped()) {
+        EXPECT_NE(toldDone, !error.empty()) << context << ": neither told done nor an error";
+    }
     std::mt19937 random(seed);
     disk.LeaveAfterStop(index, journal, journalEntryFlips, random);
-    const Bytes recovered = ExpectRecovered(copy, toldDone,
-                    std::string(copy.name) + ", flush " + std::to_string(failFlush) + " failed (" +
-                        (toldDone ? "told done" : error) + "), then the power cut, writes of the file " +
-                        std::to_string(static_cast<int>(index)) + ", of the journal " +
-                        std::to_string(static_cast<int>(journal)) +
-                        (journalEntryFlips ? ", the journal's entry not flushed" : ""));
-    // An error says what the next open finds: nothing changed, the change
-    // undone (or its undoing finished), or either, when it says so.
-    if (!toldDone && !::testing::Test::HasFailure() && error.find("settled") == std::string::npos) {
+    const Bytes recovered = ExpectRecovered(copy, toldDone, context);
+    // An error of a run that ended says what the next open finds: nothing
+    // changed, the change undone (or its undoing finished), or either, when
+    // it says so.
+    if (!disk.Stopped() && !toldDone && !::testing::Test::HasFailure() &&
+        error.find("settled") == std::string::npos) {
         const bool finishedNext = error.find("the next time") != std::string::npos;
-        EXPECT_EQ(recovered, finishedNext && copy.undoing ? copy.after : copy.before)
-            << copy.name << ", flush " << failFlush << " failed: " << error;
+        EXPECT_EQ(recovered, finishedNext && copy.undoing ? copy.after : copy.before) << context;
     }
+}
+
+// The points of a whole run in which a flush fails as `failed` says, and
+// the point of that flush.
+struct FailedRun {
+    int points;
+    int failedAt;
+};
+
+FailedRun AWholeRunWith(const Copy& copy, FailedFlush failed)
+{
+    Lay(copy);
+    Disk disk(0, copy.writeLimit, failed.flush, failed.reaches);
+    MessageRecorder quiet;
+    FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
+    try {
+        copy.run();
+    } catch (const Exception&) {
+    }
+    return {disk.Points(), disk.FailedAt()};
 }
 
 class CrashTest : public ::testing::Test {
@@ -488,23 +571,46 @@ TEST_F(CrashTest, RandomStopsOfALargeRangeOrItsUndoLeaveBeforeOrAfter)
     }
 }
 
+// Each flush fails in turn, its writes reaching the disk whole, not at all
+// or in part (and those that did not never will: no later flush is
+// trusted to push them), then the power is cut once the run has ended,
+// and at every point after the failed flush, the putting back included.
 TEST_F(CrashTest, AFailedFlushThenAPowerCutLeavesWhatTheProgramSaid)
 {
     for (const Copy& copy : {SingleCopy(), SmallRange(), APlan(), AGatheredPlan(),
                              UndoOf(SingleCopy(), "undo of a single copy"), UndoOf(APlan(), "undo of a plan")}) {
         const int flushes = AWholeRun(copy).flushes;
-        for (int failFlush = 1; failFlush <= flushes; ++failFlush) {
-            for (const Writes index : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
-                for (const Writes journal : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
-                    for (const bool flips : {false, true}) {
-                        FailAFlushThenCutThePower(copy, failFlush, index, journal, flips, 7);
-                        if (HasFailure())
-                            return;
+        int cuts = 0;
+        for (int flush = 1; flush <= flushes; ++flush) {
+            for (const Writes reaches : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
+                const FailedFlush failed{flush, reaches};
+                for (const Writes index : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
+                    for (const Writes journal : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
+                        for (const bool flips : {false, true}) {
+                            FailAFlushThenCutThePower(copy, failed, 0, index, journal, flips, 7);
+                            ++cuts;
+                        }
                     }
                 }
+                // Three layouts of the disk at each point after the failure,
+                // drawn at random but the same each run.
+                const FailedRun run = AWholeRunWith(copy, failed);
+                std::mt19937 random(static_cast<unsigned>(flush * 3 + static_cast<int>(reaches)));
+                for (int stopAt = run.failedAt + 1; stopAt <= run.points; ++stopAt) {
+                    for (int layout = 0; layout < 3; ++layout) {
+                        const auto writes = [&] { return static_cast<Writes>(random() % 3); };
+                        const Writes index = writes();
+                        const Writes journal = writes();
+                        FailAFlushThenCutThePower(copy, failed, stopAt, index, journal, random() % 2 == 0, random());
+                        ++cuts;
+                    }
+                }
+                if (HasFailure())
+                    return;
             }
         }
-        std::cout << copy.name << ": each of " << flushes << " flushes failed in turn, then the power cut\n";
+        std::cout << copy.name << ": each of " << flushes << " flushes failed in turn, then " << cuts
+                  << " power cuts\n";
     }
 }
 

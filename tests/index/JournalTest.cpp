@@ -7,6 +7,7 @@
 #include "index/BlockStatus.h"
 #include "index/Checksum.h"
 #include "platform/Exception.h"
+#include "platform/FaultInjection.h"
 #include "platform/FileStream.h"
 #include "tests/support/IndexFixture.h"
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using sysfile::SystemCall;
 
 namespace {
 
@@ -236,5 +238,25 @@ INSTANTIATE_TEST_SUITE_P(
               },
               "Cannot open file Anim.idx-journal", "", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two looks meet one journal that is not sealed: the other removes it just
+// before this one opens it, or just before this one removes it. Gone is no
+// journal, and the look goes on.
+TEST(JournalRaceTest, AJournalAnotherLookRemovesFirstIsNone)
+{
+    for (const SystemCall raced : {SystemCall::Open, SystemCall::Delete}) {
+        WorkingFolder folder;
+        Changed([](Bytes& j) { j.resize(j.size() - 100); })();
+        {
+            FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
+                if (call == raced && details.file.ends_with("-journal"))
+                    fs::remove(details.file);
+                return sysfile::InjectedFault{};
+            });
+            EXPECT_NO_THROW(BlockStatus({"208"})) << static_cast<int>(raced);
+        }
+        EXPECT_FALSE(fs::exists("Anim.idx-journal"));
+    }
+}
 
 } // namespace

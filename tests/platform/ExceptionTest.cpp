@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 namespace {
 
 TEST(ErrorBoxTextTest, AddsAPeriodOnlyAfterACharacterAbovePeriod)
@@ -22,6 +25,16 @@ TEST(ErrorBoxTextTest, AddsAPeriodOnlyAfterACharacterAbovePeriod)
     };
     for (const auto& row : rows)
         EXPECT_EQ(ErrorBoxText(Exception(row.message)), row.shown) << row.message;
+}
+
+// Errors not our own: memory that ran out, or could never be had, is said
+// in words, never as the library's type name; any other keeps its text.
+TEST(ErrorBoxTextTest, SaysInWordsThatMemoryRanOut)
+{
+    EXPECT_EQ(ErrorBoxText(std::bad_alloc()), "Out of memory.");
+    EXPECT_EQ(ErrorBoxText(std::length_error("vector::_M_default_append")), "Out of memory.");
+    EXPECT_EQ(ErrorBoxText(std::runtime_error("Resource temporarily unavailable")),
+              "Resource temporarily unavailable.");
 }
 
 } // namespace

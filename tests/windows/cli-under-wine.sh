@@ -84,5 +84,19 @@ dd if=original of=expected bs=2100 skip=201 seek=750 count=1 conv=notrunc status
 dd if=original of=expected bs=2100 skip=201 seek=751 count=1 conv=notrunc status=none
 dd if=original of=expected bs=2100 skip=202 seek=770 count=2 conv=notrunc status=none
 cmp Anim.idx expected || fail "the file is not the original with the plan's copies"
+# A plan past 4 GiB, a hole but for its first line: a 32-bit program (its
+# optional header's magic 0x10b) refuses it with its size, never reads it
+# cut at what it can address.
+pe=$(od -An -tu4 -j60 -N4 "$cli")
+if [[ $(od -An -tx2 -j$((pe + 24)) -N2 "$cli") == *10b ]]; then
+  printf '401 952\n' >big.plan
+  truncate -s $(((1 << 32) + 8)) big.plan
+  status=0
+  err=$("$wine" "$cli" apply big.plan 2>&1 >/dev/null | tr -d '\r') || status=$?
+  [[ $status -eq 2 && $err == "brennvik-cli: Cannot read plan big.plan: it holds 4294967304 bytes, more than this program can hold in memory." ]] ||
+    fail "a plan past 4 GiB: exit $status, $err"
+  cmp Anim.idx expected || fail "a plan past 4 GiB changed the file"
+  rm big.plan
+fi
 echo "brennvik-cli.exe under Wine: copy and range copy made, copy refused, error reported, map drawn; file checked;"
 echo "a copy made in another folder with -C, and through a link to its file; a CRLF plan checked, refused, made"

@@ -112,7 +112,7 @@ void RunCommand(const std::wstring& title, const std::function<void()>& command)
     } catch (const Exception& error) {
         ShowBox(title, ErrorBoxText(error), MB_ICONSTOP);
     } catch (const std::exception& error) {
-        ShowBox(title, error.what(), MB_ICONSTOP);
+        ShowBox(title, ErrorBoxText(error), MB_ICONSTOP);
     }
 }
 
