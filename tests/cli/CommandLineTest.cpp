@@ -147,6 +147,8 @@ const Invocation Runs[] = {
     {"NegativeNumberAfterDashDash", {"copy", "201", "--", "-1"}, 1, "Новый номер вне файла! Допустимы номера от 200 до 205.\n", ""},
     {"OptionAfterDashDashIsANumber", {"status", "--", "--count"}, 2, "", "brennvik-cli: '--count' is not a valid integer value.\n"},
     {"LongOptionsCutShort", {"free", "--cou=2", "--fr", "201"}, 0, "202\n204\n", ""},
+    // The beginning of two names (--directory, --dry-run) names neither.
+    {"LongOptionCutAmbiguous", {"copy", "--d", "201", "202"}, 64, "", "brennvik-cli: option '--d' is ambiguous\n"},
     {"FolderTwice", {"-C", OtherFolder, "free", "--directory", "."}, 64, "", "brennvik-cli: -C (--directory) is given twice\n"},
     {"FolderWithoutName", {"free", "-C"}, 64, "", "brennvik-cli: -C needs a folder\n"},
     {"FolderBeforeAUsageError", {"-C", "nowhere", "copy", "201"}, 64, "",
@@ -283,7 +285,11 @@ TEST(CommandLineFileTest, AReadOnlyFileCanBeLookedAtButNotCopiedInto)
         {{"status", "201", "202"}, "201 used\n202 empty\n"},
         {{"free", "--count", "1"}, "200\n"},
         {{"map", "--ascii"}, "200 .#.#..\n2 used, 4 empty\n"},
+        {{"copy", "-n", "201", "202"}, "would copy block 201 onto 202\nDry run: nothing changed.\n"},
+        {{"apply", "-n", "plan.txt"}, "plan.txt:1: would copy block 203 onto 204\nDry run: nothing changed.\n"},
     };
+    const std::string plan = "203 204\n";
+    WriteFile("plan.txt", Bytes(plan.begin(), plan.end()));
     for (const auto& look : looks) {
         const ProcessResult result = RunProcess(BRENNVIK_CLI, look.arguments);
         EXPECT_EQ(result.status, 0) << look.arguments[0] << ": " << result.err;

@@ -134,6 +134,9 @@ const PlanRun Runs[] = {
      "brennvik-cli: plan.txt:1: a copy is SOURCE NEW or SOURCE NEW COUNT, not 4 fields\n"},
     {"CountZero", "201 210 0\n", {"apply", "plan.txt"}, 65, "",
      "brennvik-cli: plan.txt:1: COUNT must be from 1 to 1000000, not 0\n"},
+    // The largest COUNT reads, and is refused only by the file.
+    {"CountAtItsMost", "201 210 1000000\n", {"apply", "plan.txt"}, 1,
+     "plan.txt:1: Исходный диапазон 201–1000200 выходит за конец файла! В файле нет 1000000 блоков подряд.\n", ""},
     {"CountTooLarge", "201 210 0xF4241\n", {"apply", "plan.txt"}, 65, "",
      "brennvik-cli: plan.txt:1: COUNT must be from 1 to 1000000, not 0xF4241\n"},
     {"MalformedInADryRun", "201 210\n\n201 210 2 x\n", {"apply", "-n", "plan.txt"}, 65, "",

@@ -48,6 +48,12 @@ grep -aqE "copying [0-9]+/$blocks blocks, [0-9]+ blocks/s, [0-9]+ s left" termin
   fail "no progress line: $(cat -v terminal.txt)"
 [[ -z $(screen terminal.txt | tr -d '\n') ]] || fail "the progress line was left: $(screen terminal.txt)"
 
+# Done within its first second: no line is drawn at all.
+fresh
+script -qec "$copy >out.txt" terminal.txt >/dev/null
+[[ $(cat out.txt) == "Усё!" ]] || fail "standard output of a quick copy: $(cat out.txt)"
+grep -aq "blocks" terminal.txt && fail "a copy done at once drew a progress line: $(cat -v terminal.txt)"
+
 # Both on the terminal: "Усё!" stands alone on its line.
 fresh
 script -qec "$slow_copy $copy" terminal.txt >/dev/null

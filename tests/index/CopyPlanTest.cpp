@@ -7,6 +7,7 @@
 #include "index/BlockLayout.h"
 #include "index/CopyPlan.h"
 #include "index/Messages.h"
+#include "index/UndoChange.h"
 #include "platform/Exception.h"
 #include "platform/FaultInjection.h"
 #include "tests/support/IndexFixture.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
@@ -208,21 +210,50 @@ TEST(CopyPlanTest, APlanMakesAndRefusesWhatItsCopiesOneAfterAnotherWould)
 }
 
 // More single copies onto one run of blocks, in random order, than are
-// written at once: the run is written in two pieces, each gathered from
-// sources all over the file.
+// written at once: the run is written in two pieces of 8 MiB at the most,
+// each gathered from sources all over the file.
 TEST(CopyPlanTest, AShuffledPlanOntoOneRunLargerThanAWriteIsMadeWhole)
 {
     std::mt19937 random(7);
     WorkingFolder folder;
     constexpr std::int32_t Copies = 4500;
     Bytes before = EmptyIndex(2 * Copies);
+    std::vector<std::int32_t> targets(Copies);
+    std::iota(targets.begin(), targets.end(), 200 + Copies);
+    std::shuffle(targets.begin(), targets.end(), random);
     std::vector<PlannedCopy> plan;
     for (std::int32_t i = 0; i < Copies; ++i) {
         SetFirstField(before, 200 + i, i % 175, i);
-        plan.push_back({200 + i, 200 + Copies + i, std::nullopt});
+        plan.push_back({200 + i, targets[static_cast<std::size_t>(i)], std::nullopt});
     }
-    std::shuffle(plan.begin(), plan.end(), random);
+
+    std::size_t largest = 0;
+    FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
+        if (call == SystemCall::Write && details.file == "Anim.idx")
+            largest = std::max(largest, details.count);
+        return InjectedFault{};
+    });
     ExpectAsOneAfterAnother(before, plan, "4500 shuffled copies");
+    EXPECT_LE(largest, std::size_t{8} << 20);
+}
+
+// Sources are read in the order of the file, those that follow one another
+// a window of blocks at a time: 201 is read with the blocks after it. A
+// long source read past the window in between, 203 is read afresh, so the
+// record of the change knows what it wrote, and the change can be taken
+// back.
+TEST(CopyPlanTest, ABlockReadAgainAfterALongSourceIsReadAfresh)
+{
+    WorkingFolder folder;
+    Bytes before = EmptyIndex(200);
+    for (std::int32_t number = 200; number <= 280; ++number)
+        SetFirstField(before, number, number % 175, number);
+    ExpectAsOneAfterAnother(
+        before, {{200, 302, std::nullopt}, {201, 300, std::nullopt}, {202, 310, 79}, {203, 301, std::nullopt}}, "plan");
+    MessageRecorder quiet;
+    const UndoOutcome undo = UndoNewestChange(UndoMode::Undo);
+    EXPECT_EQ(undo.refusal, std::nullopt);
+    EXPECT_EQ(ReadFile("Anim.idx"), before);
 }
 
 } // namespace

@@ -306,6 +306,35 @@ TEST_F(CopyRangeFaultTest, ARefusedRangeMakesNoHistoryAndAHistoryThatCannotBeMad
     }
 }
 
+// A range of 8200 blocks whose old bytes all differ: its record passes the
+// 16 MiB it gathers in memory while the range is still checked, and is
+// written out then. The history cannot be made, and the last new block is
+// in use: the refusal is the answer, not the failure met before it.
+TEST_F(CopyRangeFaultTest, AHistoryThatCannotBeMadeWhileALongRangeIsCheckedWaitsForItsRefusal)
+{
+    constexpr std::int32_t Count = 8200;
+    Bytes file = EmptyIndex(2 * Count + 10);
+    for (std::int32_t number = 201; number < 201 + Count; ++number)
+        SetFirstField(file, number, 0, number);
+    const std::int32_t target = 201 + Count;
+    SetFirstField(file, target + Count - 1, 0, 1);
+    WriteFile("Anim.idx", file);
+    MessageRecorder recorder;
+    int creations = 0;
+    {
+        FaultHookScope hook([&](SystemCall call) {
+            if (call != SystemCall::Create)
+                return InjectedFault{};
+            ++creations;
+            return InjectedFault{EACCES, 0};
+        });
+        EXPECT_NO_THROW(CopyRange("201", std::to_string(target), Count));
+    }
+    EXPECT_EQ(creations, 1) << "the record was not written out while the range was checked";
+    EXPECT_EQ(recorder.texts, std::vector<std::string>{"Новый блок " + std::to_string(target + Count - 1) + " используется!"});
+    EXPECT_EQ(ReadFile("Anim.idx"), file);
+}
+
 TEST_F(CopyRangeFaultTest, ARefusedRangeOrADryRunLeavesAHistoryAsItWas)
 {
     CopyRange("201", "208", 3);

@@ -81,6 +81,33 @@ TEST_F(HandedFileTest, AFolderThatCannotBeListedDoesNotMatter)
 }
 #endif
 
+#ifdef __linux__
+// Anim.idx, a link, is pointed elsewhere while the copy runs: the history
+// goes beside the file the copy opened, which the system names from the
+// open file itself.
+TEST_F(HandedFileTest, TheHistoryLiesBesideTheFileOpenedThoughItsLinkIsMovedMeanwhile)
+{
+    for (const char* folder : {"a", "b"}) {
+        std::filesystem::create_directory(folder);
+        WriteFile(std::string(folder) + "/Anim.idx", FixtureIndex());
+    }
+    std::filesystem::create_symlink("a/Anim.idx", "Anim.idx");
+    {
+        const FaultHookScope move([](SystemCall call) {
+            if (call == SystemCall::Resolve && std::filesystem::read_symlink("Anim.idx") == "a/Anim.idx") {
+                std::filesystem::remove("Anim.idx");
+                std::filesystem::create_symlink("b/Anim.idx", "Anim.idx");
+            }
+            return InjectedFault{};
+        });
+        EXPECT_EQ(Copy(), "");
+    }
+    EXPECT_EQ(ReadFile("a/Anim.idx"), WithBlockCopied(FixtureIndex(), 201, 203));
+    EXPECT_TRUE(std::filesystem::exists("a/Anim.idx-history"));
+    EXPECT_FALSE(std::filesystem::exists("b/Anim.idx-history"));
+}
+#endif
+
 TEST_F(HandedFileTest, ErrorsAndTheHistoryNameTheFileHanded)
 {
     WorkOnHandedFile(HandedFile{"anim.IDX", "/data/anim.IDX"});

@@ -217,6 +217,29 @@ INSTANTIATE_TEST_SUITE_P(
               "Cannot undo the interrupted copy that Anim.idx-journal records: it is written in a form this version "
               "does not read" + Kept,
               "", false, true},
+        Found{"SealedWithARangeOffABlock", ChangedAndSealed([](Bytes& j) { j[32] += 12; }),
+              "Cannot undo the interrupted copy that Anim.idx-journal records: it is written in a form this version "
+              "does not read" + Kept,
+              "", false, true},
+        // A block more than the ranges take, or a record of no block with
+        // the totals right.
+        Found{"SealedWithMoreRecordsThanItsRangesTake",
+              ChangedAndSealed([](Bytes& j) {
+                  const Bytes last(j.end() - 16 - 2104, j.end() - 16);
+                  j.insert(j.end() - 16, last.begin(), last.end());
+              }),
+              "Cannot undo the interrupted copy that Anim.idx-journal records: it is written in a form this version "
+              "does not read" + Kept,
+              "", false, true},
+        Found{"SealedWithARecordOfNoBlock",
+              ChangedAndSealed([](Bytes& j) {
+                  Bytes none(2104, 0xFF);
+                  std::fill_n(none.begin(), 4, 0);
+                  j.insert(j.end() - 16, none.begin(), none.end());
+              }),
+              "Cannot undo the interrupted copy that Anim.idx-journal records: it is written in a form this version "
+              "does not read" + Kept,
+              "", false, true},
         Found{"SealedWithARangeLongerThanItsBlocks", ChangedAndSealed([](Bytes& j) { j[40] = 0xD0, j[41] = 0x20; }),
               "Cannot undo the interrupted copy that Anim.idx-journal records: it is written in a form this version "
               "does not read" + Kept,
