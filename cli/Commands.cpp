@@ -32,34 +32,82 @@ namespace {
 // the terminal first.
 using Writer = std::function<void(std::FILE* stream, const std::string& text)>;
 
-// What a copy would do, as a dry run says it.
-std::string WouldCopyText(const PlannedCopy& copy)
+// The most mistakes or refusals of a plan listed; the rest are counted.
+constexpr std::size_t MostListed = 20;
+
+// The blocks of a copy and where they go: "block 261 onto 3023", "blocks
+// 201-203 onto 210-212".
+std::string BlocksOntoText(const PlannedCopy& copy)
 {
-    if (!copy.count)
-        return "would copy block " + std::to_string(copy.source) + " onto " + std::to_string(copy.target);
-    const std::int64_t last = *copy.count - 1;
-    return "would copy blocks " + std::to_string(copy.source) + "-" + std::to_string(copy.source + last) + " onto " +
+    const std::int64_t last = copy.count.value_or(1) - 1;
+    if (last == 0)
+        return "block " + std::to_string(copy.source) + " onto " + std::to_string(copy.target);
+    return "blocks " + std::to_string(copy.source) + "-" + std::to_string(copy.source + last) + " onto " +
            std::to_string(copy.target) + "-" + std::to_string(copy.target + last);
 }
 
-// Makes `copies` (or checks them, for a dry run) and says the outcome on
-// `out`, each line of a copy after `where` that copy: what a dry run would
-// do, then the refusal, or "Усё!" once everything is on disk.
-int MakePlan(const std::vector<PlannedCopy>& copies, const std::function<std::string(std::size_t)>& where,
-             bool dryRun, const std::string& origin, std::FILE* out, const Writer& write)
+// How many copies and blocks a plan makes: "27 copies, 31 blocks".
+std::string CopiesAndBlocksText(const std::vector<PlannedCopy>& copies)
 {
-    const std::optional<PlanRefusal> refusal = ApplyPlan(copies, dryRun, origin);
+    std::int64_t blocks = 0;
+    for (const PlannedCopy& copy : copies)
+        blocks += copy.count.value_or(1);
+    return std::to_string(copies.size()) + (copies.size() == 1 ? " copy, " : " copies, ") + std::to_string(blocks) +
+           (blocks == 1 ? " block" : " blocks");
+}
+
+// A plan and how its lines are named in what is said of them; a copy of the
+// command line is a plan of one nameless line.
+struct PlanLines {
+    std::string name;                                   // empty for a copy
+    std::function<std::string(std::size_t)> where;     // "PLAN:LINE: ", or empty
+};
+
+// A refusal of a plan's line. The refusal names its block even where a copy
+// alone would not, and the line that fills it, where one does.
+std::string RefusalLine(const PlanRefusal& refusal, const std::vector<PlannedCopy>& copies, const PlanLines& plan,
+                        const std::vector<std::size_t>& lineNumbers)
+{
+    const PlannedCopy& copy = copies[refusal.copy];
+    std::string text = refusal.text;
+    if (!plan.name.empty() && text == SourceEmptyText)
+        text = SourceBlockEmptyText(copy.source);
+    if (!plan.name.empty() && text == NewInUseText)
+        text = NewBlockInUseText(copy.target);
+    if (refusal.filledBy && !lineNumbers.empty())
+        text += " " + FilledByLineText(lineNumbers[*refusal.filledBy]);
+    return plan.where(refusal.copy) + text + '\n';
+}
+
+// Makes `copies` (or checks them, for a dry run) and says the outcome on
+// `out`: what a dry run would do, line by line; each refused line (the
+// first MostListed, then how many more); or "Усё!" once everything is on
+// disk, after what was made on `err` when `tellMade`.
+int MakePlan(const std::vector<PlannedCopy>& copies, const PlanLines& plan, const std::vector<std::size_t>& lineNumbers,
+             bool dryRun, const std::string& origin, bool tellMade, std::FILE* out, std::FILE* err,
+             const Writer& write)
+{
+    const std::vector<PlanRefusal> refusals = ApplyPlan(copies, dryRun, origin);
     std::string lines;
-    if (dryRun) {
-        for (std::size_t i = 0; i < (refusal ? refusal->copy : copies.size()); ++i)
-            lines += where(i) + WouldCopyText(copies[i]) + '\n';
+    auto refusal = refusals.begin();
+    for (std::size_t i = 0; i < copies.size() && refusal - refusals.begin() < static_cast<std::ptrdiff_t>(MostListed);
+         ++i) {
+        if (refusal != refusals.end() && refusal->copy == i)
+            lines += RefusalLine(*refusal++, copies, plan, lineNumbers);
+        else if (dryRun)
+            lines += plan.where(i) + "would copy " + BlocksOntoText(copies[i]) + '\n';
     }
-    if (refusal)
-        lines += where(refusal->copy) + refusal->text + '\n';
-    else
-        lines += dryRun ? std::string("Dry run: nothing changed.\n") : std::string(DoneText) + '\n';
+    if (refusal != refusals.end())
+        lines += plan.name + ": " + std::to_string(refusals.end() - refusal) + " more lines refused\n";
+    if (refusals.empty() && dryRun)
+        lines += "Dry run: nothing changed.\n";
+    if (refusals.empty() && !dryRun) {
+        if (tellMade)
+            write(err, "brennvik-cli: made " + CopiesAndBlocksText(copies) + '\n');
+        lines += std::string(DoneText) + '\n';
+    }
     write(out, lines);
-    return refusal ? ExitRefused : ExitDone;
+    return refusals.empty() ? ExitDone : ExitRefused;
 }
 
 // Takes back the newest change (or says what it would, or drops it from
@@ -98,11 +146,14 @@ int Undo(const Invocation& invocation, std::FILE* out, std::FILE* err, const Wri
 }
 
 // Shows the index commands' messages as lines of `out` and remembers the
-// last, so the outcome can become the exit status.
+// last, so the outcome can become the exit status; `beforeDone`, when set,
+// runs before "Усё!" is shown.
 class LinePresenter {
 public:
     LinePresenter(std::FILE* out, const Writer& write)
         : previous_(SetMessagePresenter([this, out, &write](const std::string& text) {
+              if (text == DoneText && beforeDone)
+                  beforeDone();
               write(out, text + '\n');
               std::fflush(out);
               last = text;
@@ -114,12 +165,15 @@ public:
     LinePresenter& operator=(const LinePresenter&) = delete;
 
     std::string last;
+    std::function<void()> beforeDone;
 
 private:
     MessagePresenter previous_;
 };
 
-int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writer& write)
+// Runs the command; `tellMade`: a person watches standard error, and is
+// told what a range or plan made.
+int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writer& write, bool tellMade)
 {
     if (invocation.directory)
         SetWorkingFolder(*invocation.directory);
@@ -135,11 +189,19 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
     case Invocation::Action::Copy:
         if (invocation.dryRun) {
             const PlannedCopy copy{StrToInt(invocation.numbers[0]), StrToInt(invocation.numbers[1]), invocation.count};
-            return MakePlan({copy}, [](std::size_t) { return std::string(); }, true, {}, out, write);
+            return MakePlan({copy}, {{}, [](std::size_t) { return std::string(); }}, {}, true, {}, false, out, err,
+                            write);
         }
-        if (invocation.count)
+        if (invocation.count) {
+            if (tellMade) {
+                presenter.beforeDone = [&] {
+                    const PlannedCopy copy{StrToInt(invocation.numbers[0]), StrToInt(invocation.numbers[1]),
+                                           invocation.count};
+                    write(err, "brennvik-cli: copied " + BlocksOntoText(copy) + '\n');
+                };
+            }
             CopyRange(invocation.numbers[0], invocation.numbers[1], *invocation.count);
-        else
+        } else
             CopyBlock(invocation.numbers[0], invocation.numbers[1]);
         return presenter.last == DoneText ? ExitDone : ExitRefused;
     case Invocation::Action::Apply: {
@@ -152,8 +214,9 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
         const std::string origin =
             "apply " + (invocation.plan == "-" ? std::string("(standard input)") : AbsolutePathOf(invocation.plan));
         return MakePlan(
-            plan.copies, [&](std::size_t i) { return plan.name + ":" + std::to_string(plan.lines[i]) + ": "; },
-            invocation.dryRun, origin, out, write);
+            plan.copies,
+            {plan.name, [&](std::size_t i) { return plan.name + ":" + std::to_string(plan.lines[i]) + ": "; }},
+            plan.lines, invocation.dryRun, origin, tellMade, out, err, write);
     }
     case Invocation::Action::Undo:
         return Undo(invocation, out, err, write);
@@ -251,14 +314,21 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
     };
     const NoticeLines notices(err, write);
     try {
-        return Run(ParseCommandLine(arguments), out, err, write);
+        return Run(ParseCommandLine(arguments), out, err, write, progress.has_value());
     } catch (const UsageError& error) {
         // One line for the mistake, as GNU tools say it; the whole usage
         // would bury it.
         write(err, std::string("brennvik-cli: ") + error.what() + "\nTry 'brennvik-cli --help' for more information.\n");
         return ExitUsage;
     } catch (const PlanError& error) {
-        write(err, std::string("brennvik-cli: ") + error.what() + '\n');
+        std::string lines;
+        const std::vector<std::string>& mistakes = error.Mistakes();
+        for (std::size_t i = 0; i < mistakes.size() && i < MostListed; ++i)
+            lines += "brennvik-cli: " + mistakes[i] + '\n';
+        if (mistakes.size() > MostListed)
+            lines += "brennvik-cli: " + error.PlanName() + ": " + std::to_string(mistakes.size() - MostListed) +
+                     " more lines that are no copy\n";
+        write(err, lines);
         return ExitBadPlan;
     } catch (const EFOpenError& error) {
         // Where and why, so that a script's user can mend it. The beginning

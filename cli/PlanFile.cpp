@@ -43,6 +43,7 @@ Plan ParsePlan(const std::string& name, std::string_view text)
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     Plan plan{name, {}, {}};
+    std::vector<std::string> mistakes;
     std::size_t number = 0;
     while (!text.empty()) {
         ++number;
@@ -57,27 +58,34 @@ Plan ParsePlan(const std::string& name, std::string_view text)
         const std::vector<std::string_view> fields = Fields(line);
         if (fields.empty())
             continue;
-        if (fields.size() > 3 || fields.size() < 2)
-            throw PlanError(where() + "a copy is SOURCE NEW or SOURCE NEW COUNT, not " + std::to_string(fields.size()) +
-                            (fields.size() == 1 ? " field" : " fields"));
+        // A line's first mistake is said, and the lines after it read on.
+        if (fields.size() > 3 || fields.size() < 2) {
+            mistakes.push_back(where() + "a copy is SOURCE NEW or SOURCE NEW COUNT, not " +
+                               std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields"));
+            continue;
+        }
         std::int32_t numbers[3] = {};
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            try {
+        try {
+            for (std::size_t i = 0; i < fields.size(); ++i)
                 numbers[i] = StrToInt(std::string(fields[i]));
-            } catch (const EConvertError& error) {
-                throw PlanError(where() + error.Message());
-            }
+        } catch (const EConvertError& error) {
+            mistakes.push_back(where() + error.Message());
+            continue;
         }
         PlannedCopy copy{numbers[0], numbers[1], std::nullopt};
         if (fields.size() == 3) {
-            if (numbers[2] < 1 || numbers[2] > MostRangeBlocks)
-                throw PlanError(where() + "COUNT must be from 1 to " + std::to_string(MostRangeBlocks) + ", not " +
-                                std::string(fields[2]));
+            if (numbers[2] < 1 || numbers[2] > MostRangeBlocks) {
+                mistakes.push_back(where() + "COUNT must be from 1 to " + std::to_string(MostRangeBlocks) + ", not " +
+                                   std::string(fields[2]));
+                continue;
+            }
             copy.count = numbers[2];
         }
         plan.copies.push_back(copy);
         plan.lines.push_back(number);
     }
+    if (!mistakes.empty())
+        throw PlanError(name, std::move(mistakes));
     return plan;
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 /// A plan of copies as a text file gives it: its name, as messages about it
@@ -16,11 +17,21 @@ struct Plan {
     std::vector<std::size_t> lines;
 };
 
-/// A plan's text that does not read as one. The message begins with where:
-/// "PLAN:LINE: ".
+/// A plan's text that does not read as one: every line that is no copy, in
+/// order, each said beginning with where, "PLAN:LINE: ". The message is the
+/// first.
 class PlanError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    PlanError(std::string plan, std::vector<std::string> mistakes)
+        : std::runtime_error(mistakes.front()), plan_(std::move(plan)), mistakes_(std::move(mistakes))
+    {
+    }
+    const std::string& PlanName() const { return plan_; }
+    const std::vector<std::string>& Mistakes() const { return mistakes_; }
+
+private:
+    std::string plan_;
+    std::vector<std::string> mistakes_;
 };
 
 /// Reads a plan's text: one copy a line, "SOURCE NEW" or "SOURCE NEW COUNT",
@@ -28,7 +39,7 @@ public:
 /// line takes; "#" begins a comment to the end of its line, and blank lines
 /// are skipped. A UTF-8 byte-order mark at its start and CRLF line ends are
 /// read as a Windows editor writes them.
-/// @throws PlanError for the first line that is no copy
+/// @throws PlanError for every line that is no copy
 Plan ParsePlan(const std::string& name, std::string_view text);
 
 /// Reads the plan in the file `path`, or on standard input for "-".

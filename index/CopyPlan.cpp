@@ -227,6 +227,9 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
                                  const std::function<void(const unsigned char* blocks, std::int64_t count)>& journal,
                                  bool& chained, CopyDigests* digests)
 {
+    // A check before a change (the one that wants the digests) is the first
+    // of two stages.
+    const ProgressStage stage{"checking", 1, digests ? 2 : 1};
     const std::int64_t fileSize = file.Size();
     chained = false;
     std::size_t readable = 0;
@@ -279,7 +282,7 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
                 chained = true;
             }
             read += blocks;
-            ShowProgress("checking", read / 2, total);
+            ShowProgress(stage, read / 2, total);
             return true;
         };
         window.Visit(copy.source, copy.count.value_or(1), visit);
@@ -298,7 +301,7 @@ std::optional<PlanRefusal> Check(TFileStream& file, const std::vector<PlannedCop
             }
             journal(bytes, blocks);
             read += blocks;
-            ShowProgress("checking", read / 2, total);
+            ShowProgress(stage, read / 2, total);
             return true;
         };
         window.Visit(copy.target, copy.count.value_or(1), visit);
@@ -468,7 +471,7 @@ std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<Plann
     std::int64_t copied = 0;
     const auto made = [&](std::int64_t blocks) {
         copied += blocks;
-        ShowProgress("copying", copied, total);
+        ShowProgress({"copying", 2, 2}, copied, total);
     };
     WriteUnderJournal(file, *journal, [&] {
         if (chained)
@@ -479,10 +482,64 @@ std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<Plann
     return std::nullopt;
 }
 
-std::optional<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun, const std::string& origin)
+std::vector<PlanRefusal> EveryRefusal(TFileStream& file, const std::vector<PlannedCopy>& copies)
 {
-    if (dryRun)
-        return CheckCopies(*OpenIndexFileForReading(), copies);
+    const std::int64_t fileSize = file.Size();
+    // The new ranges of the copies made so far, by first block: one past
+    // their last, and the copy. They never meet, as each was empty.
+    std::map<std::int64_t, std::pair<std::int64_t, std::size_t>> filled;
+    const auto filler = [&](std::int64_t number) -> std::optional<std::size_t> {
+        auto after = filled.upper_bound(number);
+        if (after == filled.begin() || number >= std::prev(after)->second.first)
+            return std::nullopt;
+        return std::prev(after)->second.second;
+    };
+    // The first of the `count` blocks from `first` on whose being in use,
+    // in the file or filled, is `inUse`; -1 for none.
+    const Chunk chunk;
+    const auto firstWhere = [&](std::int32_t first, std::int64_t count, bool inUse) {
+        std::int64_t found = -1;
+        ReadInChunks(file, first, count, chunk, [&](std::int64_t place, std::int64_t blocks) {
+            for (std::int64_t i = 0; i < blocks && found < 0; ++i) {
+                const std::int64_t number = first + place + i;
+                if ((filler(number) || BlockBytesInUse(chunk.data() + i * BlockSize)) == inUse)
+                    found = number;
+            }
+            return found < 0;
+        });
+        return found;
+    };
+    std::vector<PlanRefusal> refusals;
+    for (std::size_t at = 0; at < copies.size(); ++at) {
+        const PlannedCopy& copy = copies[at];
+        const std::int32_t count = copy.count.value_or(1);
+        if (auto place = PlaceRefusal(copy, fileSize)) {
+            refusals.push_back({at, std::move(*place)});
+            continue;
+        }
+        if (const std::int64_t empty = firstWhere(copy.source, count, false); empty >= 0) {
+            refusals.push_back({at, copy.count ? SourceBlockEmptyText(empty) : SourceEmptyText});
+            continue;
+        }
+        if (const std::int64_t used = firstWhere(copy.target, count, true); used >= 0) {
+            refusals.push_back({at, copy.count ? NewBlockInUseText(used) : NewInUseText, filler(used)});
+            continue;
+        }
+        filled[copy.target] = {NewEnd(copy), at};
+    }
+    return refusals;
+}
+
+std::vector<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun, const std::string& origin)
+{
     // Flushed: as for a single copy, a failure to close cannot undo it.
-    return MakeCopies(*OpenIndexFile(), copies, origin);
+    const auto file = dryRun ? OpenIndexFileForReading() : OpenIndexFile();
+    const std::optional<PlanRefusal> first = dryRun ? CheckCopies(*file, copies) : MakeCopies(*file, copies, origin);
+    if (!first)
+        return {};
+    // Whatever the list says, a refused plan is never reported made.
+    std::vector<PlanRefusal> every = EveryRefusal(*file, copies);
+    if (every.empty())
+        every.push_back(*first);
+    return every;
 }

@@ -17,11 +17,13 @@ struct PlannedCopy {
     std::optional<std::int32_t> count;
 };
 
-/// The first copy of a plan that is refused: its place in the plan, and the
-/// refusal as that copy made alone would give it.
+/// A copy of a plan that is refused: its place in the plan, the refusal as
+/// that copy made alone would give it, and, when the refused new block is
+/// one an earlier copy fills, the place of that copy.
 struct PlanRefusal {
     std::size_t copy = 0;
     std::string text;
+    std::optional<std::size_t> filledBy = {};
 };
 
 /// Makes `copies` in the held index file `file`, in order, each seeing the
@@ -56,8 +58,16 @@ std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<Plann
 /// @throws EReadError
 std::optional<PlanRefusal> CheckCopies(TFileStream& file, const std::vector<PlannedCopy>& copies);
 
+/// Every refused copy of `copies` in the file held `file`, in order, each
+/// checked as if the refused ones before it were left out: the refusals of
+/// the copies made one after another, the refused ones skipped.
+/// @throws EReadError
+std::vector<PlanRefusal> EveryRefusal(TFileStream& file, const std::vector<PlannedCopy>& copies);
+
 /// Opens "Anim.idx" and makes `copies` (MakeCopies), or, for a dry run,
-/// opens it held shared and only checks them (CheckCopies). The file is let
-/// go before this returns.
+/// opens it held shared and only checks them (CheckCopies). When a copy is
+/// refused, nothing is made, and every refused copy is returned
+/// (EveryRefusal): none means the plan was made (or would be). The file is
+/// let go before this returns.
 /// @throws as OpenIndexFile, OpenIndexFileForReading and MakeCopies
-std::optional<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun, const std::string& origin);
+std::vector<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun, const std::string& origin);

@@ -48,6 +48,11 @@ std::string NewBlockInUseText(std::int64_t number)
     return "Новый блок " + std::to_string(number) + " используется!";
 }
 
+std::string FilledByLineText(std::size_t line)
+{
+    return "(его заполняет строка " + std::to_string(line) + ")";
+}
+
 std::string CopyUndoneText(std::int64_t first, std::int64_t last)
 {
     // What to do next: nothing was copied, and nothing stands in the way.

@@ -14,6 +14,9 @@ inline constexpr const char* NewInUseText = "Новый блок использ�
 inline constexpr const char* RangesOverlapText = "Исходный и новый диапазоны пересекаются!";
 std::string SourceBlockEmptyText(std::int64_t number);
 std::string NewBlockInUseText(std::int64_t number);
+/// What follows a plan's refusal of a new block that an earlier line of the
+/// plan fills: "(его заполняет строка 2)".
+std::string FilledByLineText(std::size_t line);
 
 /// Which of the command's numbers a refusal speaks of.
 enum class NumberRole { Source, New };

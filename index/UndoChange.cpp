@@ -39,7 +39,8 @@ std::unique_ptr<TFileStream> HistoryBeside(const TFileStream& file, TFileMode mo
 
 // The first new block of `record` that no longer holds what the change
 // wrote: one whose digest differs, or that the file no longer reaches.
-std::optional<std::int64_t> FirstChangedBlock(TFileStream& file, TFileStream& history, const Record& record)
+std::optional<std::int64_t> FirstChangedBlock(TFileStream& file, TFileStream& history, const Record& record,
+                                              const ProgressStage& stage)
 {
     const std::vector<std::uint32_t> digests = ReadDigests(history, record);
     const std::int64_t fileSize = file.Size();
@@ -58,6 +59,8 @@ std::optional<std::int64_t> FirstChangedBlock(TFileStream& file, TFileStream& hi
                         return false;
                     }
                 }
+                ShowProgress(stage, static_cast<std::int64_t>(next) + place + blocks,
+                             static_cast<std::int64_t>(digests.size()));
                 return true;
             });
         }
@@ -144,7 +147,7 @@ UndoOutcome UndoNewestChange(UndoMode mode, const std::optional<RecordedChange>&
         history->Flush();
         return outcome;
     }
-    if ((outcome.changedBlock = FirstChangedBlock(*file, *history, newest))) {
+    if ((outcome.changedBlock = FirstChangedBlock(*file, *history, newest, {"checking", 1, look ? 1 : 2}))) {
         outcome.refusal = UndoRefusedText(*outcome.changedBlock);
         return outcome;
     }
@@ -161,7 +164,7 @@ UndoOutcome UndoNewestChange(UndoMode mode, const std::optional<RecordedChange>&
                           file->FileName() + " is opened");
     }
     try {
-        PlayBackRecord(*file, *history, newest);
+        PlayBackRecord(*file, *history, newest, {"undoing", 2, 2});
     } catch (...) {
         throw EWriteError("Stream write error; the change will be taken back the next time " + file->FileName() +
                           " is opened");

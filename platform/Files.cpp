@@ -19,14 +19,11 @@ void RemoveFile(const std::string& fileName)
         throw EFDeleteError("Cannot delete file " + fileName);
 }
 
-bool RemoveFileIfThere(const std::string& fileName)
+void RemoveFileIfThere(const std::string& fileName)
 {
     const std::error_code error = sysfile::Remove(fileName);
-    if (error == std::errc::no_such_file_or_directory)
-        return false;
-    if (error)
+    if (error && error != std::errc::no_such_file_or_directory)
         throw EFDeleteError("Cannot delete file " + fileName);
-    return true;
 }
 
 void ReplaceFile(const std::string& from, const std::string& to)

@@ -12,9 +12,9 @@ bool FileExists(const std::string& fileName);
 void RemoveFile(const std::string& fileName);
 
 /// Removes `fileName` unless it is gone already: another process may have
-/// removed it first. Returns whether it was there.
+/// removed it first.
 /// @throws EFDeleteError when it is there and cannot be removed
-bool RemoveFileIfThere(const std::string& fileName);
+void RemoveFileIfThere(const std::string& fileName);
 
 /// Gives the file `from` the name `to`, in place of the file of that name,
 /// in one step that a power cut leaves done or not done.

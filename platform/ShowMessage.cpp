@@ -62,7 +62,7 @@ MessagePresenter SetNoticePresenter(MessagePresenter presenter)
     return std::exchange(NoticePresenter(), std::move(presenter));
 }
 
-void ShowProgress(const char* stage, std::int64_t done, std::int64_t total)
+void ShowProgress(const ProgressStage& stage, std::int64_t done, std::int64_t total)
 {
     if (const auto& presenter = ProgressShower())
         presenter(stage, done, total);

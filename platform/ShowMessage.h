@@ -25,13 +25,21 @@ void ShowNotice(const std::string& text);
 /// and returns the one it replaces.
 MessagePresenter SetNoticePresenter(MessagePresenter presenter);
 
+/// A stage of a long piece of work ("checking", "copying", "undoing"), and
+/// its place among the work's stages: the `number`-th of `of`.
+struct ProgressStage {
+    const char* name;
+    int number = 1;
+    int of = 1;
+};
+
 /// How far a long piece of work has come: `done` of `total` blocks of its
-/// stage ("checking", "copying", "undoing").
-using ProgressPresenter = std::function<void(const char* stage, std::int64_t done, std::int64_t total)>;
+/// stage.
+using ProgressPresenter = std::function<void(const ProgressStage& stage, std::int64_t done, std::int64_t total)>;
 
 /// Tells the installed progress presenter how far the work has come; without
 /// one, nothing. Called for every chunk of work: a presenter keeps it cheap.
-void ShowProgress(const char* stage, std::int64_t done, std::int64_t total);
+void ShowProgress(const ProgressStage& stage, std::int64_t done, std::int64_t total);
 
 /// Installs `presenter` for ShowProgress (an empty one removes it) and
 /// returns the one it replaces.

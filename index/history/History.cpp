@@ -174,9 +174,9 @@ std::vector<std::uint32_t> ReadDigests(TFileStream& history, const Record& recor
     return std::move(*digests);
 }
 
-void PlayBackRecord(TFileStream& file, TFileStream& history, const Record& record)
+void PlayBackRecord(TFileStream& file, TFileStream& history, const Record& record, const ProgressStage& stage)
 {
-    PlayBackOldBlocks(file, history, record.start + record.head.oldAt, record.head.ranges);
+    PlayBackOldBlocks(file, history, record.start + record.head.oldAt, record.head.ranges, stage);
 }
 
 void TrimHistory(const std::string& name, std::int64_t limit, std::int64_t trimmedSize)

@@ -2,6 +2,7 @@
 
 #include "index/history/RecordFormat.h"
 #include "platform/FileStream.h"
+#include "platform/ShowMessage.h"
 
 #include <cstdint>
 #include <optional>
@@ -57,9 +58,10 @@ void WriteState(TFileStream& history, const Record& record, RecordState state);
 /// The digests of the new blocks of `record`. @throws EReadError
 std::vector<std::uint32_t> ReadDigests(TFileStream& history, const Record& record);
 
-/// Writes the old blocks of `record` back into `file`, and flushes them.
-/// @throws EReadError, EWriteError
-void PlayBackRecord(TFileStream& file, TFileStream& history, const Record& record);
+/// Writes the old blocks of `record` back into `file`, and flushes them,
+/// its progress told as `stage`. @throws EReadError, EWriteError
+void PlayBackRecord(TFileStream& file, TFileStream& history, const Record& record,
+                    const ProgressStage& stage = {"undoing"});
 
 /// Drops the oldest records of the history `name` once it has grown past
 /// `limit`: the newest that fit in `trimmedSize` (at least the newest one)

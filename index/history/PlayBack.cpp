@@ -6,7 +6,8 @@
 #include <array>
 #include <cstring>
 
-void PlayBackOldBlocks(TFileStream& file, TFileStream& source, std::int64_t at, const std::vector<JournalRange>& ranges)
+void PlayBackOldBlocks(TFileStream& file, TFileStream& source, std::int64_t at, const std::vector<JournalRange>& ranges,
+                       const ProgressStage& stage)
 {
     std::vector<unsigned char> chunk;
     std::array<unsigned char, OldBlockSize> record{};
@@ -37,7 +38,7 @@ void PlayBackOldBlocks(TFileStream& file, TFileStream& source, std::int64_t at, 
             place += now * BlockSize;
             repeats -= now;
             written += now;
-            ShowProgress("undoing", written, total);
+            ShowProgress(stage, written, total);
         }
     }
     file.Flush();

@@ -2,6 +2,7 @@
 
 #include "index/history/RecordFormat.h"
 #include "platform/FileStream.h"
+#include "platform/ShowMessage.h"
 
 #include <cstdint>
 #include <vector>
@@ -10,4 +11,5 @@
 /// back over `ranges` of `file`, in their order, showing the progress, and
 /// flushes `file`.
 /// @throws EReadError, EWriteError
-void PlayBackOldBlocks(TFileStream& file, TFileStream& source, std::int64_t at, const std::vector<JournalRange>& ranges);
+void PlayBackOldBlocks(TFileStream& file, TFileStream& source, std::int64_t at, const std::vector<JournalRange>& ranges,
+                       const ProgressStage& stage = {"undoing"});

@@ -79,6 +79,27 @@ TEST_P(PlanTest, MakesEveryCopyOrNone)
     }
 }
 
+// `text` `times` times over.
+std::string Repeated(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+// `line` for each number from 1 to `count`, the number in place of "{}".
+std::string Numbered(const std::string& line, int count)
+{
+    std::string lines;
+    for (int number = 1; number <= count; ++number) {
+        std::string numbered = line;
+        numbered.replace(numbered.find("{}"), 2, std::to_string(number));
+        lines += numbered;
+    }
+    return lines;
+}
+
 const std::string Outside = " номер вне файла! Допустимы номера от 200 до 219.\n";
 
 const PlanRun Runs[] = {
@@ -89,13 +110,26 @@ const PlanRun Runs[] = {
     {"ARangeFromARangeAnEarlierLineFilled", "201 210 3\n210 214 3\n", {"apply", "plan.txt"}, 0, "Усё!\n", "",
      {{201, 210}, {202, 211}, {203, 212}, {201, 214}, {202, 215}, {203, 216}}},
     {"ALaterLineFindsItsNewBlockFilled", "201 210\n202 210\n", {"apply", "plan.txt"}, 1,
-     "plan.txt:2: Новый блок используется!\n", ""},
+     "plan.txt:2: Новый блок 210 используется! (его заполняет строка 1)\n", ""},
     {"RefusedAtTheLastLine", "201 210\n202 211 2\n\n204 215\n", {"apply", "plan.txt"}, 1,
-     "plan.txt:4: Исходный блок пуст!\n", ""},
+     "plan.txt:4: Исходный блок 204 пуст!\n", ""},
+    // Each line is checked as if the refused lines before it were left out:
+    // line 4 copies from 210, which line 1 fills.
+    {"EveryRefusalAtOnce", "201 210\n204 211\n202 210\n210 212\n203 205\n", {"apply", "plan.txt"}, 1,
+     "plan.txt:2: Исходный блок 204 пуст!\nplan.txt:3: Новый блок 210 используется! (его заполняет строка 1)\n"
+     "plan.txt:5: Новый блок 205 используется!\n",
+     ""},
+    {"EveryRefusalAtOnceInADryRun", "201 210\n204 211\n202 210\n210 212\n203 205\n", {"apply", "-n", "plan.txt"}, 1,
+     "plan.txt:1: would copy block 201 onto 210\nplan.txt:2: Исходный блок 204 пуст!\n"
+     "plan.txt:3: Новый блок 210 используется! (его заполняет строка 1)\nplan.txt:4: would copy block 210 onto 212\n"
+     "plan.txt:5: Новый блок 205 используется!\n",
+     ""},
+    {"MoreRefusalsThanAreListed", Repeated("204 210\n", 25), {"apply", "plan.txt"}, 1,
+     Numbered("plan.txt:{}: Исходный блок 204 пуст!\n", 20) + "plan.txt: 5 more lines refused\n", ""},
     {"ARangeRunningPastWhatWasFilled", "201 210 3\n210 214 4\n", {"apply", "plan.txt"}, 1,
      "plan.txt:2: Исходный блок 213 пуст!\n", ""},
     {"ANewRangeOverABlockFilledEarlier", "201 210\n201 208 3\n", {"apply", "plan.txt"}, 1,
-     "plan.txt:2: Новый блок 210 используется!\n", ""},
+     "plan.txt:2: Новый блок 210 используется! (его заполняет строка 1)\n", ""},
     // 205 is in use in the file, 206 filled by line 1: the first is named.
     {"ANewRangeOverAUsedBlockBeforeAFilledOne", "201 206\n201 204 3\n", {"apply", "plan.txt"}, 1,
      "plan.txt:2: Новый блок 205 используется!\n", ""},
@@ -109,7 +143,7 @@ const PlanRun Runs[] = {
     {"WrittenByAWindowsEditor", "\xEF\xBB\xBF# a plan\r\n\r\n201\t210   # the first\r\n  0xCA  $D3 \r\n",
      {"apply", "plan.txt"}, 0, "Усё!\n", "", {{201, 210}, {202, 211}}},
     {"OnStandardInput", "201 210\r\n210 211\n", FromAPipe, 0, "Усё!\n", "", {{201, 210}, {210, 211}}},
-    {"RefusedOnStandardInput", "204 210\n", FromAPipe, 1, "(standard input):1: Исходный блок пуст!\n", ""},
+    {"RefusedOnStandardInput", "204 210\n", FromAPipe, 1, "(standard input):1: Исходный блок 204 пуст!\n", ""},
     {"NoCopy", "\xEF\xBB\xBF# nothing yet\r\n\n   \t\n", {"apply", "plan.txt"}, 0,
      "plan.txt holds no copy: nothing changed.\n", ""},
     {"DryRun", "201 210\n210 211 # from 210, filled\n202 212 2\n", {"apply", "--dry-run", "plan.txt"}, 0,
@@ -117,11 +151,15 @@ const PlanRun Runs[] = {
      "plan.txt:3: would copy blocks 202-203 onto 212-213\nDry run: nothing changed.\n",
      ""},
     {"DryRunRefused", "201 210\n204 211\n201 212\n", {"apply", "plan.txt", "-n"}, 1,
-     "plan.txt:1: would copy block 201 onto 210\nplan.txt:2: Исходный блок пуст!\n", ""},
+     "plan.txt:1: would copy block 201 onto 210\nplan.txt:2: Исходный блок 204 пуст!\n"
+     "plan.txt:3: would copy block 201 onto 212\n",
+     ""},
     {"DryRunOfACopy", "", {"copy", "--dry-run", "201", "210"}, 0,
      "would copy block 201 onto 210\nDry run: nothing changed.\n", ""},
     {"DryRunOfARange", "", {"copy", "-n", "201", "210", "--count", "3"}, 0,
      "would copy blocks 201-203 onto 210-212\nDry run: nothing changed.\n", ""},
+    {"DryRunOfARangeOfOne", "", {"copy", "-n", "201", "210", "--count", "1"}, 0,
+     "would copy block 201 onto 210\nDry run: nothing changed.\n", ""},
     {"DryRunOfARefusedCopy", "", {"copy", "201", "205", "--dry"}, 1, "Новый блок используется!\n", ""},
     {"DryRunOfARefusedRange", "", {"copy", "201", "204", "--count", "3", "-n"}, 1,
      "Новый блок 205 используется!\n", ""},
@@ -139,6 +177,17 @@ const PlanRun Runs[] = {
      "plan.txt:1: Исходный диапазон 201–1000200 выходит за конец файла! В файле нет 1000000 блоков подряд.\n", ""},
     {"CountTooLarge", "201 210 0xF4241\n", {"apply", "plan.txt"}, 65, "",
      "brennvik-cli: plan.txt:1: COUNT must be from 1 to 1000000, not 0xF4241\n"},
+    // Every line that is no copy is said, in order, each at its first mistake.
+    {"EveryMalformedLineAtOnce", "201 210\n201\nabc 210\n201 210 0\n201 210 1 2\n202 zz 0\n", {"apply", "plan.txt"}, 65,
+     "",
+     "brennvik-cli: plan.txt:2: a copy is SOURCE NEW or SOURCE NEW COUNT, not 1 field\n"
+     "brennvik-cli: plan.txt:3: 'abc' is not a valid integer value\n"
+     "brennvik-cli: plan.txt:4: COUNT must be from 1 to 1000000, not 0\n"
+     "brennvik-cli: plan.txt:5: a copy is SOURCE NEW or SOURCE NEW COUNT, not 4 fields\n"
+     "brennvik-cli: plan.txt:6: 'zz' is not a valid integer value\n"},
+    {"MoreMalformedLinesThanAreListed", Repeated("x\n", 22), {"apply", "plan.txt"}, 65, "",
+     Numbered("brennvik-cli: plan.txt:{}: a copy is SOURCE NEW or SOURCE NEW COUNT, not 1 field\n", 20) +
+         "brennvik-cli: plan.txt: 2 more lines that are no copy\n"},
     {"MalformedInADryRun", "201 210\n\n201 210 2 x\n", {"apply", "-n", "plan.txt"}, 65, "",
      "brennvik-cli: plan.txt:3: a copy is SOURCE NEW or SOURCE NEW COUNT, not 4 fields\n"},
     {"MalformedOnStandardInput", "201 2l0\n", FromAPipe, 65, "",

@@ -63,7 +63,7 @@ TEST(CopyPlanTest, ABadBlockIsAnErrorOnlyWhenTheChecksNeedIt)
                                                                                        : InjectedFault{};
             });
             try {
-                made = !ApplyPlan(Plan, false, "apply test.plan");
+                made = ApplyPlan(Plan, false, "apply test.plan").empty();
             } catch (const Exception& raised) {
                 error = raised.Message();
             }
@@ -82,11 +82,18 @@ TEST(CopyPlanTest, ABadBlockIsAnErrorOnlyWhenTheChecksNeedIt)
 
 // What a plan does, by its meaning: its copies made one after another in
 // memory, each refused at its first block that fails against the bytes the
-// copies before it left.
+// copies before it left, and then left out.
+// A refused copy: its place, its refusal (empty for one by the numbers
+// alone), and the copy that fills the refused new block, if one does.
+struct Refused {
+    std::size_t copy;
+    std::string text;
+    std::optional<std::size_t> filledBy;
+};
+
 struct Outcome {
-    std::optional<std::size_t> refused;
-    std::string text;  // empty for a refusal by the numbers alone
-    Bytes file;
+    std::vector<Refused> refused;
+    Bytes file;  // with the copies made that are not refused
 };
 
 Outcome OneAfterAnother(Bytes file, const std::vector<PlannedCopy>& plan)
@@ -94,26 +101,40 @@ Outcome OneAfterAnother(Bytes file, const std::vector<PlannedCopy>& plan)
     const auto inUse = [&](std::int64_t number) {
         return BlockBytesInUse(&file[static_cast<std::size_t>(BlockOffset(static_cast<std::int32_t>(number)))]);
     };
+    std::vector<std::optional<std::size_t>> filler(file.size() / BlockSize);
+    std::vector<Refused> refused;
     for (std::size_t at = 0; at < plan.size(); ++at) {
         const PlannedCopy& copy = plan[at];
         const std::int64_t count = copy.count.value_or(1);
         const auto size = static_cast<std::int64_t>(file.size());
         if (!RangeInFile(copy.source, count, size) || !RangeInFile(copy.target, count, size) ||
-            std::abs(std::int64_t{copy.source} - copy.target) < count)
-            return {at, "", file};
-        for (std::int64_t number = copy.source; number < copy.source + count; ++number) {
-            if (!inUse(number))
-                return {at, copy.count ? SourceBlockEmptyText(number) : SourceEmptyText, file};
+            std::abs(std::int64_t{copy.source} - copy.target) < count) {
+            refused.push_back({at, "", std::nullopt});
+            continue;
         }
-        for (std::int64_t number = copy.target; number < copy.target + count; ++number) {
-            if (inUse(number))
-                return {at, copy.count ? NewBlockInUseText(number) : NewInUseText, file};
+        const auto first = [&](std::int64_t from, bool used) {
+            for (std::int64_t number = from; number < from + count; ++number) {
+                if (inUse(number) == used)
+                    return number;
+            }
+            return std::int64_t{-1};
+        };
+        if (const std::int64_t empty = first(copy.source, false); empty >= 0) {
+            refused.push_back({at, copy.count ? SourceBlockEmptyText(empty) : SourceEmptyText, std::nullopt});
+            continue;
+        }
+        if (const std::int64_t used = first(copy.target, true); used >= 0) {
+            refused.push_back({at, copy.count ? NewBlockInUseText(used) : NewInUseText,
+                               filler[static_cast<std::size_t>(used - FirstNumber)]});
+            continue;
         }
         std::memmove(&file[static_cast<std::size_t>(BlockOffset(copy.target))],
                      &file[static_cast<std::size_t>(BlockOffset(copy.source))],
                      static_cast<std::size_t>(count * BlockSize));
+        for (std::int64_t i = 0; i < count; ++i)
+            filler[static_cast<std::size_t>(copy.target + i - FirstNumber)] = at;
     }
-    return {std::nullopt, "", file};
+    return {refused, file};
 }
 
 // `blocks` blocks from 200 on, about half of them in use, each used one
@@ -129,10 +150,11 @@ Bytes HalfInUse(int blocks, std::mt19937& random)
 }
 
 // A plan of `lines` copies that go in, each from blocks in use (or filled by
-// an earlier line) onto empty ones, a range now and then; but for the line
-// `bad` (-1 for none), which is picked at random and mostly refused. A file
-// with no room left ends the plan early.
-std::vector<PlannedCopy> PlanFor(const Bytes& file, int lines, int bad, std::mt19937& random)
+// an earlier line) onto empty ones, a range now and then; but for one line
+// in `badOneIn` (0: none), which is picked at random and mostly refused, and
+// may refuse later ones that read what it would have filled. A file with no
+// room left ends the plan early.
+std::vector<PlannedCopy> PlanFor(const Bytes& file, int lines, unsigned badOneIn, std::mt19937& random)
 {
     const auto blocks = static_cast<std::int32_t>(file.size() / BlockSize);
     const auto any = [&] { return static_cast<std::int32_t>(200 + random() % static_cast<unsigned>(blocks)); };
@@ -156,7 +178,7 @@ std::vector<PlannedCopy> PlanFor(const Bytes& file, int lines, int bad, std::mt1
     std::vector<PlannedCopy> plan;
     for (int misses = 0; static_cast<int>(plan.size()) < lines && misses < 20;) {
         PlannedCopy copy{any(), any(), std::nullopt};
-        if (bad == static_cast<int>(plan.size())) {
+        if (badOneIn && random() % badOneIn == 0) {
             if (random() % 4 == 0)
                 copy.target = 200 + blocks + static_cast<std::int32_t>(random() % 3);
         } else {
@@ -177,21 +199,25 @@ std::vector<PlannedCopy> PlanFor(const Bytes& file, int lines, int bad, std::mt1
     return plan;
 }
 
+// The plan is made when no copy is refused, and each refused copy is
+// listed as the copies made one after another, the refused ones left out,
+// refuse them; nothing is made then.
 void ExpectAsOneAfterAnother(const Bytes& before, const std::vector<PlannedCopy>& plan, const std::string& name)
 {
     const Outcome expected = OneAfterAnother(before, plan);
     for (const bool dryRun : {true, false}) {
         WriteFile("Anim.idx", before);
-        const std::optional<PlanRefusal> refusal = ApplyPlan(plan, dryRun, "apply test.plan");
+        const std::vector<PlanRefusal> refusals = ApplyPlan(plan, dryRun, "apply test.plan");
         const std::string run = name + (dryRun ? ", dry run" : "");
-        ASSERT_EQ(refusal.has_value(), expected.refused.has_value()) << run << (refusal ? ": " + refusal->text : "");
-        if (refusal) {
-            EXPECT_EQ(refusal->copy, *expected.refused) << run;
-            if (!expected.text.empty()) {
-                EXPECT_EQ(refusal->text, expected.text) << run;
+        ASSERT_EQ(refusals.size(), expected.refused.size()) << run;
+        for (std::size_t i = 0; i < refusals.size(); ++i) {
+            EXPECT_EQ(refusals[i].copy, expected.refused[i].copy) << run << ", refusal " << i;
+            if (!expected.refused[i].text.empty()) {
+                EXPECT_EQ(refusals[i].text, expected.refused[i].text) << run << ", refusal " << i;
             }
+            EXPECT_EQ(refusals[i].filledBy, expected.refused[i].filledBy) << run << ", refusal " << i;
         }
-        EXPECT_TRUE(ReadFile("Anim.idx") == (dryRun || refusal ? before : expected.file)) << run;
+        EXPECT_TRUE(ReadFile("Anim.idx") == (dryRun || !refusals.empty() ? before : expected.file)) << run;
         EXPECT_FALSE(std::filesystem::exists("Anim.idx-journal")) << run;
     }
 }
@@ -203,8 +229,7 @@ TEST(CopyPlanTest, APlanMakesAndRefusesWhatItsCopiesOneAfterAnotherWould)
     for (int round = 0; round < 150 && !HasFailure(); ++round) {
         const Bytes before = HalfInUse(round % 2 == 0 ? 40 : 300, random);
         const int lines = 1 + static_cast<int>(random() % 24);
-        const int bad = round % 3 == 0 ? static_cast<int>(random() % static_cast<unsigned>(lines)) : -1;
-        const std::vector<PlannedCopy> plan = PlanFor(before, lines, bad, random);
+        const std::vector<PlannedCopy> plan = PlanFor(before, lines, round % 3 == 0 ? 5 : 0, random);
         ExpectAsOneAfterAnother(before, plan, "plan " + std::to_string(round));
     }
 }

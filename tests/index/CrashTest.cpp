@@ -328,7 +328,7 @@ Copy APlan()
     for (const auto& [from, to] : {std::pair{201, 210}, {210, 211}, {202, 214}, {203, 215}})
         after = WithBlockCopied(after, from, to);
     return {"plan of 3", before, after, [] {
-                if (!ApplyPlan({{201, 210, std::nullopt}, {210, 211, std::nullopt}, {202, 214, 2}}, false, "apply test.plan"))
+                if (ApplyPlan({{201, 210, std::nullopt}, {210, 211, std::nullopt}, {202, 214, 2}}, false, "apply test.plan").empty())
                     ShowMessage(DoneText);
             }};
 }
@@ -346,7 +346,7 @@ Copy AGatheredPlan()
     for (const auto& [from, to] : {std::pair{201, 212}, {203, 210}, {202, 211}})
         after = WithBlockCopied(after, from, to);
     return {"gathered plan", before, after, [] {
-                if (!ApplyPlan({{201, 212, std::nullopt}, {203, 210, std::nullopt}, {202, 211, std::nullopt}}, false, "apply test.plan"))
+                if (ApplyPlan({{201, 212, std::nullopt}, {203, 210, std::nullopt}, {202, 211, std::nullopt}}, false, "apply test.plan").empty())
                     ShowMessage(DoneText);
             }};
 }
