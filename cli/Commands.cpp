@@ -16,6 +16,7 @@
 #include "index/UndoChange.h"
 #include "platform/Exception.h"
 #include "platform/Folders.h"
+#include "platform/InterruptHold.h"
 #include "platform/ProcessArguments.h"
 #include "platform/ShowMessage.h"
 #include "platform/StrToInt.h"
@@ -112,7 +113,7 @@ int MakePlan(const std::vector<PlannedCopy>& copies, const PlanLines& plan, cons
 
 // Takes back the newest change (or says what it would, or drops it from
 // the history): the change on standard error, the outcome on `out`.
-int Undo(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writer& write)
+int Undo(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writer& write, std::string& made)
 {
     const UndoMode mode = invocation.dryRun ? UndoMode::DryRun
                           : invocation.forget ? UndoMode::Forget
@@ -136,10 +137,12 @@ int Undo(const Invocation& invocation, std::FILE* out, std::FILE* err, const Wri
     case UndoMode::Forget:
         write(err, "brennvik-cli: dropped from the history, the file left as it is: " + line + '\n');
         write(out, std::string(DoneText) + '\n');
+        made = "the change was dropped from the history, and the file left as it is";
         break;
     case UndoMode::Undo:
         write(err, "brennvik-cli: took back: " + line + '\n');
         write(out, std::string(DoneText) + '\n');
+        made = "the change was taken back";
         break;
     }
     return ExitDone;
@@ -172,11 +175,16 @@ private:
 };
 
 // Runs the command; `tellMade`: a person watches standard error, and is
-// told what a range or plan made.
-int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writer& write, bool tellMade)
+// told what a range or plan made. `watchInterrupts` is called once the
+// command's work begins (a plan read first); `made` says what the command
+// changed, once it has.
+int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writer& write, bool tellMade,
+        const std::function<void()>& watchInterrupts, std::string& made)
 {
     if (invocation.directory)
         SetWorkingFolder(*invocation.directory);
+    if (invocation.action != Invocation::Action::Apply)
+        watchInterrupts();
     SetChangeMaker(ChangeMaker::CommandLine);
     LinePresenter presenter(out, write);
     switch (invocation.action) {
@@ -203,9 +211,13 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
             CopyRange(invocation.numbers[0], invocation.numbers[1], *invocation.count);
         } else
             CopyBlock(invocation.numbers[0], invocation.numbers[1]);
-        return presenter.last == DoneText ? ExitDone : ExitRefused;
+        if (presenter.last != DoneText)
+            return ExitRefused;
+        made = "the copy was made";
+        return ExitDone;
     case Invocation::Action::Apply: {
         const Plan plan = ReadPlan(invocation.plan);
+        watchInterrupts();
         // Nothing asked for is done at once: no file is needed for it.
         if (plan.copies.empty()) {
             write(out, plan.name + " holds no copy: nothing changed.\n");
@@ -213,13 +225,16 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
         }
         const std::string origin =
             "apply " + (invocation.plan == "-" ? std::string("(standard input)") : AbsolutePathOf(invocation.plan));
-        return MakePlan(
+        const int status = MakePlan(
             plan.copies,
             {plan.name, [&](std::size_t i) { return plan.name + ":" + std::to_string(plan.lines[i]) + ": "; }},
             plan.lines, invocation.dryRun, origin, tellMade, out, err, write);
+        if (status == ExitDone && !invocation.dryRun)
+            made = "the plan was made";
+        return status;
     }
     case Invocation::Action::Undo:
-        return Undo(invocation, out, err, write);
+        return Undo(invocation, out, err, write, made);
     case Invocation::Action::History: {
         std::string lines;
         for (const RecordedChange& change : RecordedChanges())
@@ -284,9 +299,10 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
 class NoticeLines {
 public:
     NoticeLines(std::FILE* err, const Writer& write)
-        : previous_(SetNoticePresenter([err, &write](const std::string& text) {
+        : previous_(SetNoticePresenter([this, err, &write](const std::string& text) {
               write(err, "brennvik-cli: " + text + '\n');
               std::fflush(err);
+              shown_ = true;
           }))
     {
     }
@@ -294,8 +310,12 @@ public:
     NoticeLines(const NoticeLines&) = delete;
     NoticeLines& operator=(const NoticeLines&) = delete;
 
+    /// Whether a notice was shown.
+    bool Shown() const { return shown_; }
+
 private:
     MessagePresenter previous_;
+    bool shown_ = false;
 };
 
 } // namespace
@@ -313,13 +333,31 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
         WriteText(stream, text);
     };
     const NoticeLines notices(err, write);
+    // Once the command has begun its work, a request to end the process is
+    // answered by what became of the file, and then ends it.
+    std::optional<InterruptWatch> watch;
+    std::string made;  // what the command changed, once it has
+    const auto unchanged = [&] {
+        return std::string(notices.Shown() ? "the interrupted copy was undone, and nothing else was changed"
+                                           : "nothing was changed");
+    };
+    // What was written must reach its file before a signal ends the process.
+    const auto endAsRequested = [&] {
+        std::fflush(out);
+        std::fflush(err);
+        InterruptWatch::EndAsRequested();
+    };
+    int status = ExitError;
     try {
-        return Run(ParseCommandLine(arguments), out, err, write, progress.has_value());
+        status = Run(ParseCommandLine(arguments), out, err, write, progress.has_value(), [&] { watch.emplace(); }, made);
+    } catch (const EInterrupted&) {
+        write(err, "brennvik-cli: interrupted: " + unchanged() + '\n');
+        endAsRequested();
     } catch (const UsageError& error) {
         // One line for the mistake, as GNU tools say it; the whole usage
         // would bury it.
         write(err, std::string("brennvik-cli: ") + error.what() + "\nTry 'brennvik-cli --help' for more information.\n");
-        return ExitUsage;
+        status = ExitUsage;
     } catch (const PlanError& error) {
         std::string lines;
         const std::vector<std::string>& mistakes = error.Mistakes();
@@ -329,28 +367,35 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
             lines += "brennvik-cli: " + error.PlanName() + ": " + std::to_string(mistakes.size() - MostListed) +
                      " more lines that are no copy\n";
         write(err, lines);
-        return ExitBadPlan;
+        status = ExitBadPlan;
     } catch (const EFOpenError& error) {
         // Where and why, so that a script's user can mend it. The beginning
         // is the window's text, which scripts may match.
         write(err, "brennvik-cli: Cannot open file " + AbsolutePathOf(error.FileName()) + ": " +
                            FileOpenReason(error.Reason()) + ".\n");
-        return ExitError;
+        status = ExitError;
     } catch (const EFCreateError& error) {
         // Only a change makes a file, its history.
         write(err, "brennvik-cli: Cannot create file " + AbsolutePathOf(error.FileName()) + ": " +
                            FileCreateReason(error.Reason()) +
                            "; a copy needs room for its history there.\n");
-        return ExitError;
+        status = ExitError;
     } catch (const EFolderError& error) {
         write(err, "brennvik-cli: Cannot open folder " + AbsolutePathOf(error.FileName()) + ": " +
                            FolderOpenReason(error.Reason()) + ".\n");
-        return ExitError;
+        status = ExitError;
     } catch (const Exception& error) {
         write(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');
-        return ExitError;
+        status = ExitError;
     } catch (const std::exception& error) {
         write(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');
-        return ExitError;
+        status = ExitError;
     }
+    if (watch && InterruptWatch::Requested()) {
+        // An error has said what became of the file already.
+        write(err, std::string("brennvik-cli: interrupted") +
+                       (status == ExitError ? "" : ": " + (made.empty() ? unchanged() : made)) + '\n');
+        endAsRequested();
+    }
+    return status;
 }

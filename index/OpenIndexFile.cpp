@@ -2,6 +2,7 @@
 
 #include "index/history/Recovery.h"
 #include "platform/Exception.h"
+#include "platform/InterruptHold.h"
 #include "platform/ShowMessage.h"
 
 #include <chrono>
@@ -38,6 +39,7 @@ std::unique_ptr<TFileStream> OpenToUndo(const std::string& name, const std::stri
         } catch (const EFOpenError& error) {
             if (error.Reason() == std::errc::resource_unavailable_try_again) {
                 if (std::chrono::steady_clock::now() < giveUp) {
+                    InterruptionPoint();
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     continue;
                 }

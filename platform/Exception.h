@@ -101,6 +101,13 @@ public:
     using Exception::Exception;
 };
 
+/// Long work stopped at a request to end the process that an InterruptWatch
+/// noted: "Interrupted".
+class EInterrupted : public Exception {
+public:
+    EInterrupted() : Exception("Interrupted") {}
+};
+
 /// Why a file could not be opened, in words: there is no such file, it is a
 /// folder, it is read-only, another program holds it...
 std::string FileOpenReason(std::error_code reason);

@@ -3,10 +3,11 @@
 /// While an InterruptHold lives, the requests to end the process that a user
 /// or the system makes wait: on POSIX SIGINT, SIGTERM, SIGHUP and SIGQUIT;
 /// on Windows the console's control events (Ctrl-C, Ctrl-Break, closing the
-/// console, logoff, shutdown). When the outermost hold ends, a request that
-/// came meanwhile takes its usual effect: the process ends as that request
-/// ends it. A signal the process ignores stays ignored. Holds nest; they are
-/// taken on one thread at a time. Nothing holds SIGKILL or a forced end.
+/// console). When the outermost hold ends, a request that came meanwhile
+/// takes its usual effect: the process ends as that request ends it, unless
+/// an InterruptWatch lives, which then notes it. A signal the process
+/// ignores stays ignored. Holds nest; they are taken on one thread at a
+/// time. Nothing holds SIGKILL or a forced end.
 class InterruptHold {
 public:
     InterruptHold();
@@ -14,3 +15,31 @@ public:
     InterruptHold(const InterruptHold&) = delete;
     InterruptHold& operator=(const InterruptHold&) = delete;
 };
+
+/// While an InterruptWatch lives, a request to end the process (those a hold
+/// holds; on Windows Ctrl-C and Ctrl-Break) does not end it: the first is
+/// noted, and long work stops at its next point of progress with
+/// EInterrupted (InterruptionPoint), or, inside a hold, once the hold ends
+/// and the work is whole. The program then says what became of its work,
+/// and ends as the request would have ended it (EndAsRequested). One watch
+/// lives at a time, on the thread that takes the holds. A request noted and
+/// not acted on takes its usual effect when the watch ends.
+class InterruptWatch {
+public:
+    InterruptWatch();
+    ~InterruptWatch();
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+    /// Whether a request was noted.
+    static bool Requested();
+
+    /// Ends the process as the noted request ends it: on POSIX by its
+    /// signal, its usual action restored; on Windows with the status of a
+    /// process ended by Ctrl-C.
+    [[noreturn]] static void EndAsRequested();
+};
+
+/// A point where long work may stop: outside every hold, a request that a
+/// watch noted stops it. @throws EInterrupted
+void InterruptionPoint();

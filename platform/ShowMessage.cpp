@@ -1,5 +1,7 @@
 #include "platform/ShowMessage.h"
 
+#include "platform/InterruptHold.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -64,6 +66,7 @@ MessagePresenter SetNoticePresenter(MessagePresenter presenter)
 
 void ShowProgress(const ProgressStage& stage, std::int64_t done, std::int64_t total)
 {
+    InterruptionPoint();
     if (const auto& presenter = ProgressShower())
         presenter(stage, done, total);
 }

@@ -39,6 +39,8 @@ using ProgressPresenter = std::function<void(const ProgressStage& stage, std::in
 
 /// Tells the installed progress presenter how far the work has come; without
 /// one, nothing. Called for every chunk of work: a presenter keeps it cheap.
+/// It is where long work may stop (InterruptionPoint).
+/// @throws EInterrupted
 void ShowProgress(const ProgressStage& stage, std::int64_t done, std::int64_t total);
 
 /// Installs `presenter` for ShowProgress (an empty one removes it) and

@@ -5,9 +5,13 @@
 
 #include "platform/InterruptHold.h"
 
+#include "platform/Exception.h"
+
 #include <atomic>
 #include <csignal>
 #include <iterator>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +33,49 @@ extern "C" void Hold(int signal)
     }
 }
 
+// The watch's: the first signal that came, 0 for none, and the actions it
+// replaced.
+std::atomic<int> noted{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+struct sigaction beforeWatch[std::size(HeldSignals)];
+bool watchReplaced[std::size(HeldSignals)];
+
+extern "C" void Note(int signal)
+{
+    int none = 0;
+    noted.compare_exchange_strong(none, signal);
+}
+
+// Installs `handler` for every held signal the process does not ignore,
+// keeping the actions it replaces in `before`; `replaced` tells which.
+void Install(void (*handler)(int), struct sigaction (&before)[std::size(HeldSignals)],
+             bool (&replaced)[std::size(HeldSignals)])
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    // Reads and writes go on where the signal found them.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : HeldSignals)
+        sigaddset(&action.sa_mask, signal);
+    for (std::size_t i = 0; i < std::size(HeldSignals); ++i) {
+        // Looked at before anything is installed: a signal ignored (nohup's
+        // SIGHUP, say) stays ignored throughout, and none of it is missed.
+        sigaction(HeldSignals[i], nullptr, &before[i]);
+        replaced[i] = before[i].sa_handler != SIG_IGN;
+        if (replaced[i])
+            sigaction(HeldSignals[i], &action, nullptr);
+    }
+}
+
+void Restore(const struct sigaction (&before)[std::size(HeldSignals)], const bool (&replaced)[std::size(HeldSignals)])
+{
+    for (std::size_t i = 0; i < std::size(HeldSignals); ++i) {
+        if (replaced[i])
+            sigaction(HeldSignals[i], &before[i], nullptr);
+    }
+}
+
 } // namespace
 
 InterruptHold::InterruptHold()
@@ -36,36 +83,56 @@ InterruptHold::InterruptHold()
     if (depth++ > 0)
         return;
     pending = 0;
-    struct sigaction held {};
-    held.sa_handler = Hold;
-    // Reads and writes go on where the signal found them.
-    held.sa_flags = SA_RESTART;
-    sigemptyset(&held.sa_mask);
-    for (const int signal : HeldSignals)
-        sigaddset(&held.sa_mask, signal);
-    for (std::size_t i = 0; i < std::size(HeldSignals); ++i) {
-        // Looked at before anything is installed: a signal ignored (nohup's
-        // SIGHUP, say) stays ignored throughout, and none of it is missed.
-        sigaction(HeldSignals[i], nullptr, &previous[i]);
-        replaced[i] = previous[i].sa_handler != SIG_IGN;
-        if (replaced[i])
-            sigaction(HeldSignals[i], &held, nullptr);
-    }
+    Install(Hold, previous, replaced);
 }
 
 InterruptHold::~InterruptHold()
 {
     if (--depth > 0)
         return;
-    for (std::size_t i = 0; i < std::size(HeldSignals); ++i) {
-        if (replaced[i])
-            sigaction(HeldSignals[i], &previous[i], nullptr);
-    }
-    // Each signal that came takes its usual effect, in turn; the first that
-    // ends the process ends it.
+    Restore(previous, replaced);
+    // Each signal that came takes its usual effect, in turn (a watch's: it
+    // is noted); the first that ends the process ends it.
     const unsigned came = pending.exchange(0);
     for (std::size_t i = 0; i < std::size(HeldSignals); ++i) {
         if (came & 1u << i)
             std::raise(HeldSignals[i]);
     }
+}
+
+InterruptWatch::InterruptWatch()
+{
+    noted = 0;
+    Install(Note, beforeWatch, watchReplaced);
+}
+
+InterruptWatch::~InterruptWatch()
+{
+    Restore(beforeWatch, watchReplaced);
+    if (const int signal = noted.exchange(0))
+        std::raise(signal);
+}
+
+bool InterruptWatch::Requested()
+{
+    return noted != 0;
+}
+
+void InterruptWatch::EndAsRequested()
+{
+    const int signal = noted;
+    std::signal(signal, SIG_DFL);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    std::raise(signal);
+    // A signal whose usual action is not to end the process ends it still.
+    _exit(128 + signal);
+}
+
+void InterruptionPoint()
+{
+    if (depth == 0 && noted != 0)
+        throw EInterrupted();
 }

@@ -1,13 +1,15 @@
 // Windows: the console's control events are handled on a thread of their
 // own. While a hold lasts, that thread waits in our handler; when the hold
 // ends, the thread that held it ends the process with the event's usual
-// status before it does anything else, so that a copy interrupted this way
-// never goes on to report itself made. The system does not wait for ever:
-// a closing console, a logoff or a shutdown ends the process a few seconds
-// after its event, hold or not; the journal of a copy is what keeps the
-// file whole then.
+// status before it does anything else, unless a watch takes the event (a
+// Ctrl-C or Ctrl-Break), which it then notes for the program to act on.
+// The system does not wait for ever: a closing console ends the process a
+// few seconds after its event, hold or not; the journal of a copy is what
+// keeps the file whole then.
 
 #include "platform/InterruptHold.h"
+
+#include "platform/Exception.h"
 
 #include <windows.h>
 
@@ -18,20 +20,51 @@ namespace {
 int depth = 0;
 std::atomic<bool> holding{false};
 std::atomic<bool> interrupted{false};
-HANDLE released = nullptr;  // set while no hold lasts
+std::atomic<DWORD> heldEvent{0};  // the event that came during the hold
+HANDLE released = nullptr;        // set while no hold lasts
+
+// The watch's: whether one lives, and the event it noted plus one (0 for
+// none).
+std::atomic<bool> watching{false};
+std::atomic<DWORD> noted{0};
 
 // What a process ended by a console control event returns.
 constexpr UINT ControlExit = 0xC000013A;
 
-BOOL WINAPI WaitForRelease(DWORD)
+bool WatchTakes(DWORD event)
 {
+    return watching && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT);
+}
+
+void NoteEvent(DWORD event)
+{
+    DWORD none = 0;
+    noted.compare_exchange_strong(none, event + 1);
+}
+
+BOOL WINAPI WaitForRelease(DWORD event)
+{
+    heldEvent = event;
     interrupted = true;
     if (!holding)
         return FALSE;
     WaitForSingleObject(released, INFINITE);
+    // Noted by the holding thread already.
+    if (WatchTakes(event))
+        return TRUE;
     // The holding thread ends the process; should it not get there first,
     // this one does.
     ExitProcess(ControlExit);
+}
+
+// The watch's handler, asked after a hold's: the events a closing console
+// sends end the process whatever a handler answers, and are left to it.
+BOOL WINAPI Note(DWORD event)
+{
+    if (!WatchTakes(event))
+        return FALSE;
+    NoteEvent(event);
+    return TRUE;
 }
 
 } // namespace
@@ -53,8 +86,42 @@ InterruptHold::~InterruptHold()
     if (--depth > 0)
         return;
     holding = false;
-    if (interrupted)
-        ExitProcess(ControlExit);
+    if (interrupted) {
+        if (!WatchTakes(heldEvent))
+            ExitProcess(ControlExit);
+        NoteEvent(heldEvent);
+    }
     SetEvent(released);
     SetConsoleCtrlHandler(WaitForRelease, FALSE);
+}
+
+InterruptWatch::InterruptWatch()
+{
+    noted = 0;
+    watching = true;
+    SetConsoleCtrlHandler(Note, TRUE);
+}
+
+InterruptWatch::~InterruptWatch()
+{
+    SetConsoleCtrlHandler(Note, FALSE);
+    watching = false;
+    if (noted)
+        ExitProcess(ControlExit);
+}
+
+bool InterruptWatch::Requested()
+{
+    return noted != 0;
+}
+
+void InterruptWatch::EndAsRequested()
+{
+    ExitProcess(ControlExit);
+}
+
+void InterruptionPoint()
+{
+    if (depth == 0 && noted != 0)
+        throw EInterrupted();
 }

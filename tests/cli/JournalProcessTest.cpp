@@ -182,13 +182,17 @@ TEST(InterruptedRecoveryTest, ACtrlCWhileACopyIsUndoneWaitsUntilItIsWhole)
     ASSERT_TRUE(fs::exists("Anim.idx-history"));
     ASSERT_NE(ReadFile("Anim.idx"), Before()) << "the copy was stopped before it wrote the file";
 
-    // SIGINT at the second write of the undoing: it ends the program, once
-    // the file is whole again.
+    // SIGINT at the second write of the undoing: the undoing goes on until
+    // the file is whole again, the look is answered, and the program says
+    // what became of the file and ends by the signal.
     const ProcessResult interrupted =
         RunProcess(Strace, {"-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=INT:when=2",
                             BRENNVIK_CLI, "status", "2200"});
-    EXPECT_NE(interrupted.status, 0);
-    EXPECT_EQ(interrupted.out, "");
+    EXPECT_EQ(interrupted.status, -1) << "not ended by the signal";
+    EXPECT_EQ(interrupted.out, "2200 empty\n");
+    EXPECT_TRUE(interrupted.err.ends_with(
+        "brennvik-cli: interrupted: the interrupted copy was undone, and nothing else was changed\n"))
+        << interrupted.err;
     EXPECT_EQ(ReadFile("Anim.idx"), Before()) << "the undoing was cut short";
     EXPECT_TRUE(HistoryOf("Anim.idx").empty()) << "the history lists the copy undone";
 }
