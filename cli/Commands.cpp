@@ -265,22 +265,29 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
         if (!free)
             return ExitRefused;
         std::string lines;
-        for (const std::int32_t number : *free) {
+        for (const std::int32_t number : free->starts) {
             char digits[12];
             lines.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
             lines += '\n';
         }
         write(out, lines);
-        if (!free->empty())
+        if (!free->starts.empty())
             return ExitDone;
         // Nothing found: the status tells a script, as grep's does, and a
-        // line of standard error tells a person; the output stays empty.
-        const std::int32_t from = invocation.from.value_or(FirstNumber);
+        // line of standard error tells a person where it looked and, for a
+        // run, the longest there is; the output stays empty.
+        const std::string from = std::to_string(invocation.from.value_or(FirstNumber));
         const std::int32_t run = invocation.run.value_or(1);
-        write(err, "brennvik-cli: " +
-                           (run == 1 ? std::string("no empty block")
-                                     : "no run of " + std::to_string(run) + " empty blocks") +
-                           " from " + std::to_string(from) + " on\n");
+        const std::string looked = "every block from " + from + " to " + std::to_string(free->last) + ", the last";
+        if (run == 1)
+            write(err, "brennvik-cli: no empty block from " + from + " on: " + looked + ", is in use\n");
+        else if (free->longest == 0)
+            write(err, "brennvik-cli: no run of " + std::to_string(run) + " empty blocks from " + from + " on: " +
+                           looked + ", is in use\n");
+        else
+            write(err, "brennvik-cli: no run of " + std::to_string(run) + " empty blocks from " + from +
+                           " on; the longest is " + std::to_string(free->longest) + " from " +
+                           std::to_string(free->longestStart) + "\n");
         return ExitRefused;
     }
     case Invocation::Action::Map: {

@@ -8,7 +8,7 @@
 #include "platform/ShowMessage.h"
 
 
-std::optional<std::vector<std::int32_t>> FreeBlocks(std::int32_t from, std::int64_t count, std::int32_t run)
+std::optional<FreeFound> FreeBlocks(std::int32_t from, std::int64_t count, std::int32_t run)
 {
     const auto opened = OpenIndexFileForReading();
     TFileStream& file = *opened;
@@ -17,17 +17,25 @@ std::optional<std::vector<std::int32_t>> FreeBlocks(std::int32_t from, std::int6
         ShowMessage(NumberOutsideText(from, fileSize));
         return std::nullopt;
     }
-    std::vector<std::int32_t> free;
+    FreeFound found;
+    found.last = from;
     if (count <= 0)
-        return free;
-    std::int32_t empties = 0;  // empty blocks in a row so far
+        return found;
+    std::int32_t empties = 0;  // empty blocks in a row not yet listed
+    std::int32_t streak = 0;   // empty blocks in a row
     ScanBlocks(file, from, LastTypedNumber(fileSize), [&](std::int32_t number, bool inUse) {
+        found.last = number;
         empties = inUse ? 0 : empties + 1;
+        streak = inUse ? 0 : streak + 1;
+        if (streak > found.longest) {
+            found.longest = streak;
+            found.longestStart = number - streak + 1;
+        }
         if (empties == run) {
-            free.push_back(number - run + 1);
+            found.starts.push_back(number - run + 1);
             empties = 0;
         }
-        return static_cast<std::int64_t>(free.size()) < count;
+        return static_cast<std::int64_t>(found.starts.size()) < count;
     });
-    return free;
+    return found;
 }

@@ -108,7 +108,7 @@ const Invocation Runs[] = {
      "Номер 100 вне файла! Допустимы номера от 200 до 205.\n", ""},
     {"FreeCountZero", {"free", "--count", "0"}, 64, "", "brennvik-cli: --count must be 1 or more\n"},
     {"FreeNoneFound", {"free", "--from", "201", "--count", "1", "--run", "3"}, 1, "",
-     "brennvik-cli: no run of 3 empty blocks from 201 on\n"},
+     "brennvik-cli: no run of 3 empty blocks from 201 on; the longest is 2 from 204\n"},
     {"FreeRun", {"free", "--run", "2"}, 0, "204\n", ""},
     {"FreeRunZero", {"free", "--run", "0"}, 64, "", "brennvik-cli: --run must be from 1 to 1000000\n"},
     {"FreeBadCount", {"free", "--count", "ten"}, 64, "", "brennvik-cli: --count needs a number, not 'ten'\n"},
@@ -195,7 +195,7 @@ TEST(CommandLineFileTest, FreeListsTenNumbersUnlessToldOtherwise)
     const ProcessResult none = RunProcess(BRENNVIK_CLI, {"free", "--from", "220"});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "");
-    EXPECT_EQ(none.err, "brennvik-cli: no empty block from 220 on\n");
+    EXPECT_EQ(none.err, "brennvik-cli: no empty block from 220 on: every block from 220 to 229, the last, is in use\n");
 }
 
 // Past 4 TiB the file's last blocks have numbers above the 32-bit range:
@@ -270,6 +270,21 @@ TEST(CommandLineFileTest, AFileThatCannotBeOpenedIsAnErrorThatSaysWhereAndWhy)
     }
     EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
     EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "202"}).status, 0) << "not free once the holder let go";
+}
+
+// A file with no empty block: a run looked for says how far it looked.
+TEST(CommandLineFileTest, ARunThatFindsNoEmptyBlockSaysWhereItLooked)
+{
+    WorkingFolder folder;
+    Bytes file = EmptyIndex(3);
+    for (const std::int32_t number : {200, 201, 202})
+        SetFirstField(file, number, 0, 1);
+    WriteFile("Anim.idx", file);
+    const ProcessResult result = RunProcess(BRENNVIK_CLI, {"free", "--run", "2", "--from", "201"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "brennvik-cli: no run of 2 empty blocks from 201 on: every block from 201 to 202, the last, is in use\n");
 }
 
 TEST(CommandLineFileTest, AReadOnlyFileCanBeLookedAtButNotCopiedInto)

@@ -44,7 +44,7 @@ TEST_F(FreeBlocksTest, ListsEmptyBlocksInOrderAcrossTheWholeFile)
         {200, 10}, {200, 1000}, {450, 100}, {455, 3}, {798, 10}, {799, 10}, {201, 0},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(FreeBlocks(row.from, row.count), Expected(row.from, static_cast<std::size_t>(row.count)))
+        EXPECT_EQ(FreeBlocks(row.from, row.count)->starts, Expected(row.from, static_cast<std::size_t>(row.count)))
             << "from " << row.from << ", count " << row.count;
     }
     EXPECT_TRUE(OtherProcessCanLock("Anim.idx")) << "the scan left the file held";
@@ -54,7 +54,7 @@ TEST_F(FreeBlocksTest, RefusesANumberOutsideTheFileAsMapDoes)
 {
     MessageRecorder recorder;
     for (const std::int32_t from : {-5, 199, 800}) {
-        EXPECT_EQ(FreeBlocks(from, 10), std::nullopt) << from;
+        EXPECT_FALSE(FreeBlocks(from, 10)) << from;
         EXPECT_EQ(recorder.texts.back(),
                   "Номер " + std::to_string(from) + " вне файла! Допустимы номера от 200 до 799.");
     }
@@ -82,7 +82,12 @@ TEST_F(FreeBlocksTest, FindsRunsOfEmptyBlocksThatDoNotOverlap)
         {1, 3, {201, 204, 207}},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(FreeBlocks(200, row.count, row.run), row.starts) << "run " << row.run;
+        EXPECT_EQ(FreeBlocks(200, row.count, row.run)->starts, row.starts) << "run " << row.run;
+    // None long enough: the longest there is, and where it starts.
+    const std::optional<FreeFound> none = FreeBlocks(200, 1, 53);
+    EXPECT_EQ(none->longest, 52);
+    EXPECT_EQ(none->longestStart, 699);
+    EXPECT_EQ(none->last, 799);
 }
 
 } // namespace
