@@ -20,7 +20,8 @@ struct PathParts {
 PathParts SplitPath(const std::string& path);
 
 /// `path` (UTF-8) made absolute against the working folder, to name it to a
-/// user wherever they are.
+/// user wherever they are, without "." and ".." (taken out by the names
+/// alone).
 std::string AbsolutePathOf(const std::string& path);
 
 /// Makes `folder` (UTF-8) the process's working folder.

@@ -1,6 +1,6 @@
 # bash completion for brennvik-cli: its commands, each command's options,
 # folders after -C and --directory, and the plan file of apply (or -, for
-# standard input).
+# standard input), inside the -C folder, where the plan is read.
 
 _brennvik_cli()
 {
@@ -21,15 +21,22 @@ _brennvik_cli()
         return ;;
     esac
 
-    # The command: the first word that is neither an option nor its value.
-    local command= i
+    # The command: the first word that is neither an option nor its value;
+    # and the folder the command works in, wherever it is given.
+    local command= folder= i
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-        -C | --directory | --count | --from | --to | --run) i=$((i + 1)) ;;
-        -C?*) ;;
+        -C | --directory)
+            if [[ ${COMP_WORDS[i + 1]} == = ]]; then
+                i=$((i + 1))
+            fi
+            folder=${COMP_WORDS[i + 1]}
+            i=$((i + 1)) ;;
+        --count | --from | --to | --run) i=$((i + 1)) ;;
+        -C?*) folder=${COMP_WORDS[i]#-C} ;;
         --) break ;;
         -* | =) ;;
-        *) command=${COMP_WORDS[i]}; break ;;
+        *) [[ -z $command ]] && command=${COMP_WORDS[i]} ;;
         esac
     done
     local options="-C --directory --help --version"
@@ -39,7 +46,23 @@ _brennvik_cli()
         options+=" --dry-run -n -"
         if [[ $cur != -* ]]; then
             compopt -o filenames 2>/dev/null || true
-            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            if [[ -z $folder || $cur == /* ]]; then
+                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+                return
+            fi
+            # Names inside the folder: a folder among them gets its "/"
+            # here, as bash would look for it in the current one.
+            folder=${folder/#\~/$HOME}
+            local name
+            COMPREPLY=()
+            while IFS= read -r name; do
+                if [[ -d $folder/$name ]]; then
+                    COMPREPLY+=("$name/")
+                    compopt -o nospace 2>/dev/null || true
+                else
+                    COMPREPLY+=("$name")
+                fi
+            done < <(cd -- "$folder" 2>/dev/null && compgen -f -- "$cur")
             return
         fi ;;
     free) options+=" --from --count --run" ;;

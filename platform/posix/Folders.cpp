@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,12 +19,16 @@ PathKind KindOfPath(const std::string& path)
 
 std::string AbsolutePathOf(const std::string& path)
 {
-    if (path.starts_with("/"))
-        return path;
+    std::string absolute = path;
     char folder[PATH_MAX];
-    if (!getcwd(folder, sizeof folder))
-        return path;
-    return std::string(folder) + (std::string_view(folder) == "/" ? "" : "/") + path;
+    if (!path.starts_with("/") && getcwd(folder, sizeof folder))
+        absolute = std::string(folder) + (std::string_view(folder) == "/" ? "" : "/") + path;
+    // Named as the user would read it: "." and ".." taken out by the names
+    // alone, as `realpath -s` shows a path, with no "/" after the last name.
+    std::string normal = std::filesystem::path(absolute).lexically_normal().string();
+    if (normal.size() > 1 && normal.ends_with('/'))
+        normal.pop_back();
+    return normal;
 }
 
 PathParts SplitPath(const std::string& path)

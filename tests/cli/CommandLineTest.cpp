@@ -134,6 +134,11 @@ const Invocation Runs[] = {
     {"FolderFree", {"free", "-C", OtherFolder, "--count", "1"}, 0, "200\n", ""},
     {"FolderMissing", {"-C", "nowhere", "copy", "201", "202"}, 2, "",
      "brennvik-cli: Cannot open folder {here}/nowhere: there is no such folder.\n"},
+    // Paths are named without "." and "..".
+    {"FolderMissingOutOfAnother", {"-C", std::string(OtherFolder) + "/../nowhere", "status", "201"}, 2, "",
+     "brennvik-cli: Cannot open folder {here}/nowhere: there is no such folder.\n"},
+    {"PlanMissingOutOfTheFolder", {"-C", OtherFolder, "apply", "./../nowhere.txt"}, 2, "",
+     "brennvik-cli: Cannot open file {here}/nowhere.txt: there is no such file.\n"},
     {"FolderIsAFile", {"-C", "notes", "status", "201"}, 2, "", "brennvik-cli: Cannot open folder {here}/notes: it is not a folder.\n"},
     {"FolderEmptyName", {"--directory=", "free"}, 64, "", "brennvik-cli: --directory needs a folder, not an empty name\n"},
     {"FolderEmptyShortName", {"free", "-C", ""}, 64, "", "brennvik-cli: -C needs a folder, not an empty name\n"},

@@ -194,7 +194,7 @@ const PlanRun Runs[] = {
      "brennvik-cli: (standard input):1: '2l0' is not a valid integer value\n"},
     {"NoSuchPlan", "", {"apply", "nosuch.txt"}, 2, "",
      "brennvik-cli: Cannot open file {here}/nosuch.txt: there is no such file.\n"},
-    {"APlanThatIsAFolder", "", {"apply", "."}, 2, "", "brennvik-cli: Cannot open file {here}/.: it is a folder, not a file.\n"},
+    {"APlanThatIsAFolder", "", {"apply", "."}, 2, "", "brennvik-cli: Cannot open file {here}: it is a folder, not a file.\n"},
     {"NoPlan", "", {"apply"}, 64, "",
      "brennvik-cli: apply takes one plan file, or - for standard input\nTry 'brennvik-cli --help' for more information.\n"},
     {"TwoPlans", "", {"apply", "plan.txt", "plan.txt"}, 64, "",

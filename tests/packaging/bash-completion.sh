@@ -12,8 +12,8 @@ DESTDIR=$work/root cmake --install "$build" --prefix /usr >/dev/null
 source "$work/root/usr/share/bash-completion/completions/brennvik-cli"
 [[ $(complete -p brennvik-cli) == *"-F _brennvik_cli brennvik-cli" ]] || fail "not registered for brennvik-cli"
 
-mkdir -p "$work/here/data" "$work/here/dates" "$work/here/другие"
-touch "$work/here/data.txt"
+mkdir -p "$work/here/data/планы" "$work/here/dates" "$work/here/другие"
+touch "$work/here/data.txt" "$work/here/data/plan.txt"
 cd "$work/here"
 # completes LINE EXPECTED...: the words of LINE, the last being completed
 # (an empty last word when LINE ends in a blank), must give EXPECTED, sorted.
@@ -39,7 +39,12 @@ completes "brennvik-cli history --" --directory --help --version
 completes "brennvik-cli a" apply
 completes "brennvik-cli apply da" data data.txt dates
 completes "brennvik-cli apply -" -C --directory --help --version --dry-run -n -
-completes "brennvik-cli -C data apply --dry-run д" другие
+# A plan is read inside the -C folder, however the folder is given.
+completes "brennvik-cli -C data apply --dry-run п" планы/
+completes "brennvik-cli -C data apply pl" plan.txt
+completes "brennvik-cli -Cdata apply pl" plan.txt
+completes "brennvik-cli apply --directory = data pl" plan.txt
+completes "brennvik-cli -C data apply $work/here/data." "$work/here/data.txt"
 completes "brennvik-cli copy 401 950 --d" --directory --dry-run
 completes "brennvik-cli -C data f" free
 completes "brennvik-cli copy 401 950 --c" --count
