@@ -7,6 +7,7 @@
 #include "index/Messages.h"
 #include "index/OpenIndexFile.h"
 #include "platform/Exception.h"
+#include "platform/InterruptHold.h"
 #include "platform/LargeBuffer.h"
 #include "platform/ShowMessage.h"
 
@@ -511,6 +512,7 @@ std::vector<PlanRefusal> EveryRefusal(TFileStream& file, const std::vector<Plann
     };
     std::vector<PlanRefusal> refusals;
     for (std::size_t at = 0; at < copies.size(); ++at) {
+        InterruptionPoint();
         const PlannedCopy& copy = copies[at];
         const std::int32_t count = copy.count.value_or(1);
         if (auto place = PlaceRefusal(copy, fileSize)) {

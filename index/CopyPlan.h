@@ -61,7 +61,7 @@ std::optional<PlanRefusal> CheckCopies(TFileStream& file, const std::vector<Plan
 /// Every refused copy of `copies` in the file held `file`, in order, each
 /// checked as if the refused ones before it were left out: the refusals of
 /// the copies made one after another, the refused ones skipped.
-/// @throws EReadError
+/// @throws EReadError, EInterrupted
 std::vector<PlanRefusal> EveryRefusal(TFileStream& file, const std::vector<PlannedCopy>& copies);
 
 /// Opens "Anim.idx" and makes `copies` (MakeCopies), or, for a dry run,
