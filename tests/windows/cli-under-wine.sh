@@ -68,7 +68,7 @@ out=$("$wine" "$cli" apply --dry-run plan.txt | tr -d '\r') || fail "apply --dry
 cmp Anim.idx original || fail "a dry run changed the file"
 status=0
 out=$(printf '401 952\r\n406 953\r\n' | "$wine" "$cli" apply - | tr -d '\r') || status=$?
-[[ $out == "(standard input):2: Исходный блок пуст!" ]] || fail "a refused plan printed: $out"
+[[ $out == "(standard input):2: Исходный блок 406 пуст!" ]] || fail "a refused plan printed: $out"
 cmp Anim.idx original || fail "a refused plan changed the file"
 out=$("$wine" "$cli" apply plan.txt | tr -d '\r') || fail "apply exited with $?"
 [[ $out == "Усё!" ]] || fail "apply printed: $out"

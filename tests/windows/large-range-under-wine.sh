@@ -42,7 +42,7 @@ echo "brennvik-cli.exe under Wine: a copy of $count blocks ended by TerminatePro
 cli_w="Z:${cli//\//\\}"
 script -qfc "\"$wine\" cmd /c \"$cli_w copy 200 1000200 --count $count\"" /dev/null </dev/null |
   sed 's/\x1b\[[^a-zA-Z]*[a-zA-Z]//g' >"$work/screen"
-grep -aqE "(checking|copying) [0-9]+/$count blocks, [0-9]+ blocks/s" "$work/screen" ||
+grep -aqE "(checking \(1/2\)|copying \(2/2\)) [0-9]+/$count blocks, [0-9]+ blocks/s" "$work/screen" ||
   fail "no progress in the console: $(cat -v "$work/screen" | tail -c 600)"
 grep -aq "Усё!" "$work/screen" || fail "copy of $count blocks in a console: $(cat -v "$work/screen" | tail -c 600)"
 new_range_is '\0' || fail "the new range is not the source range"
