@@ -334,10 +334,15 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
     std::optional<ProgressLine> progress;
     if (IsTerminal(err))
         progress.emplace(err);
+    // Output that cannot be written (a full disk, a closed pipe) is an
+    // error, said on standard error; that stream's own failures have
+    // nowhere to be told.
+    bool outputLost = false;
     const Writer write = [&](std::FILE* stream, const std::string& text) {
         if (progress)
             progress->Clear();
-        WriteText(stream, text);
+        if (!WriteText(stream, text) && stream == out)
+            outputLost = true;
     };
     const NoticeLines notices(err, write);
     // Once the command has begun its work, a request to end the process is
@@ -396,6 +401,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
         status = ExitError;
     } catch (const std::exception& error) {
         write(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');
+        status = ExitError;
+    }
+    if (std::fflush(out) != 0 || outputLost) {
+        write(err, "brennvik-cli: Cannot write to standard output.\n");
         status = ExitError;
     }
     if (watch && InterruptWatch::Requested()) {

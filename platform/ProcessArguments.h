@@ -11,9 +11,10 @@ std::vector<std::string> Utf8Arguments(int argc, char* argv[]);
 
 /// Writes `utf8` to `stream` (standard output or error) so that it reads
 /// right: on Windows, to a console as UTF-16 text, whatever the console's
-/// code page (which is left alone: other programs share it), and to a file
-/// or pipe as the UTF-8 bytes; on POSIX, as the bytes.
-void WriteText(std::FILE* stream, std::string_view utf8);
+/// code page (which is left alone: other programs share it), in pieces the
+/// console takes, and to a file or pipe as the UTF-8 bytes; on POSIX, as the
+/// bytes. Returns whether all of it was written (or buffered to be).
+bool WriteText(std::FILE* stream, std::string_view utf8);
 
 /// Whether `stream` (standard output or error) is a terminal, or on Windows
 /// a console, that a person reads.

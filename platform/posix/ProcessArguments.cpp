@@ -12,9 +12,9 @@ std::vector<std::string> Utf8Arguments(int argc, char* argv[])
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-void WriteText(std::FILE* stream, std::string_view utf8)
+bool WriteText(std::FILE* stream, std::string_view utf8)
 {
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
 }
 
 bool IsTerminal(std::FILE* stream)

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <io.h>
 #include <memory>
 #include <shellapi.h>
@@ -38,18 +39,30 @@ bool IsTerminal(std::FILE* stream)
     return ConsoleOf(stream) != nullptr;
 }
 
-void WriteText(std::FILE* stream, std::string_view utf8)
+bool WriteText(std::FILE* stream, std::string_view utf8)
 {
     // A console shows UTF-16 text as it is; bytes it would read in its code
     // page, which this program has no business changing.
     if (const HANDLE handle = ConsoleOf(stream)) {
         std::fflush(stream);
         const std::wstring wide = Wide(std::string(utf8));
-        DWORD written = 0;
-        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        return;
+        // In pieces: Windows 7 takes a console's text through a shared heap
+        // of 64 KB, and fails a larger one whole.
+        constexpr std::size_t Piece = 8192;
+        for (std::size_t at = 0; at < wide.size();) {
+            std::size_t count = std::min(Piece, wide.size() - at);
+            // A character of two units stays in one piece.
+            if (at + count < wide.size() && IS_HIGH_SURROGATE(wide[at + count - 1]))
+                --count;
+            DWORD written = 0;
+            if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(count), &written, nullptr) ||
+                written == 0)
+                return false;
+            at += written;
+        }
+        return true;
     }
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
 }
 
 bool OutputTakesUtf8()

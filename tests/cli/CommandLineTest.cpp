@@ -277,6 +277,18 @@ TEST(CommandLineFileTest, AFileThatCannotBeOpenedIsAnErrorThatSaysWhereAndWhy)
     EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "202"}).status, 0) << "not free once the holder let go";
 }
 
+// Output that cannot be written is an error, never a success.
+TEST(CommandLineFileTest, OutputThatCannotBeWrittenIsAnError)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    WorkingFolder folder;
+    WriteFile("Anim.idx", EmptyIndex(3));
+    const ProcessResult result = RunProcess("/bin/sh", {"-c", "exec \"$0\" free >/dev/full", BRENNVIK_CLI});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "brennvik-cli: Cannot write to standard output.\n");
+}
+
 // A file with no empty block: a run looked for says how far it looked.
 TEST(CommandLineFileTest, ARunThatFindsNoEmptyBlockSaysWhereItLooked)
 {

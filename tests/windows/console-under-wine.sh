@@ -32,4 +32,12 @@ pages=$(grep -xE '[0-9]+' "$work/screen" | sort -u)
 [[ $pages == 866 ]] || fail "the code page changed: $(tr '\n' ' ' <"$work/screen")"
 grep -qx 'Новый блок используется!' "$work/screen" || fail "the refusal does not read right in the console: $(cat "$work/screen")"
 [[ $(tr -d '\r' <out.txt) == "200 used" ]] || fail "redirected output: $(cat out.txt)"
-echo "code page 866 before and after a refusal, an error, a usage error, a folder error and a redirected run"
+# A long text (20,000 lines, far past one piece of the console's) arrives
+# whole, in order.
+mkdir long
+head -c $((20000 * 2100)) /dev/zero | tr '\0' '\377' >long/Anim.idx
+in_console "$cli_w -C long free --count 20000"
+[[ $(grep -cxE '[0-9]+' "$work/screen") -eq 20000 && $(grep -xE '[0-9]+' "$work/screen" | tail -1) == 20199 ]] ||
+  fail "a long list in the console: $(grep -cxE '[0-9]+' "$work/screen") lines, the last $(tail -1 "$work/screen")"
+echo "code page 866 before and after a refusal, an error, a usage error, a folder error and a redirected run;"
+echo "a list of 20,000 lines whole in the console"
