@@ -107,8 +107,9 @@ Outcome OneAfterAnother(Bytes file, const std::vector<PlannedCopy>& plan)
         const PlannedCopy& copy = plan[at];
         const std::int64_t count = copy.count.value_or(1);
         const auto size = static_cast<std::int64_t>(file.size());
+        // A single copy onto its own block is refused for its new block.
         if (!RangeInFile(copy.source, count, size) || !RangeInFile(copy.target, count, size) ||
-            std::abs(std::int64_t{copy.source} - copy.target) < count) {
+            (copy.count && std::abs(std::int64_t{copy.source} - copy.target) < count)) {
             refused.push_back({at, "", std::nullopt});
             continue;
         }
