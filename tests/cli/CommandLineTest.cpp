@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -275,6 +276,28 @@ TEST(CommandLineFileTest, AFileThatCannotBeOpenedIsAnErrorThatSaysWhereAndWhy)
     }
     EXPECT_EQ(ReadFile("Anim.idx"), FixtureIndex());
     EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "202"}).status, 0) << "not free once the holder let go";
+}
+
+// A look that must undo an interrupted copy first waits while another
+// program reads the file; Ctrl-C stops the wait at once, and nothing was
+// changed.
+TEST(CommandLineFileTest, ALookWaitingForAnotherProgramStopsAtCtrlC)
+{
+    WorkingFolder folder;
+    WriteFile("Anim.idx", FixtureIndex());
+    WriteSealedJournal("Anim.idx-journal", FixtureIndex(), 203);
+    ChildProcess reader("/usr/bin/flock", {"-s", "Anim.idx", "sleep", "10"});
+    for (int i = 0; i < 100 && OtherProcessCanLock("Anim.idx"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ChildProcess look(BRENNVIK_CLI, {"status", "201"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    look.Signal(SIGINT);
+    const ProcessResult result = look.Wait();
+    reader.Signal(SIGTERM);
+    EXPECT_EQ(result.status, -1) << "not ended by the signal";
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "brennvik-cli: interrupted: nothing was changed\n");
+    EXPECT_TRUE(std::filesystem::exists("Anim.idx-journal"));
 }
 
 // Output that cannot be written is an error, never a success.

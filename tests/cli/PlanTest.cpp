@@ -173,6 +173,8 @@ const PlanRun Runs[] = {
     {"CountZero", "201 210 0\n", {"apply", "plan.txt"}, 65, "",
      "brennvik-cli: plan.txt:1: COUNT must be from 1 to 1000000, not 0\n"},
     // The largest COUNT reads, and is refused only by the file.
+    {"CountOfOne", "201 210 1\n", {"apply", "-n", "plan.txt"}, 0,
+     "plan.txt:1: would copy block 201 onto 210\nDry run: nothing changed.\n", ""},
     {"CountAtItsMost", "201 210 1000000\n", {"apply", "plan.txt"}, 1,
      "plan.txt:1: Исходный диапазон 201–1000200 выходит за конец файла! В файле нет 1000000 блоков подряд.\n", ""},
     {"CountTooLarge", "201 210 0xF4241\n", {"apply", "plan.txt"}, 65, "",

@@ -94,6 +94,12 @@ ChildProcess::~ChildProcess()
         Wait();
 }
 
+void ChildProcess::Signal(int signal) const
+{
+    if (pid_ > 0)
+        kill(pid_, signal);
+}
+
 ProcessResult ChildProcess::Wait()
 {
     int status = 0;

@@ -101,6 +101,9 @@ public:
     /// Waits for the process to end.
     ProcessResult Wait();
 
+    /// Sends the process `signal`.
+    void Signal(int signal) const;
+
 private:
     int pid_ = -1;
     std::filesystem::path out_;
