@@ -230,8 +230,9 @@ std::error_code Replace(const std::string& from, const std::string& to)
 
 std::error_code SyncFolderOf(const std::string& name)
 {
-    // NTFS logs the changes of its folders itself: a file made or removed
-    // stays so once its own handle is flushed or closed.
+    // NTFS logs the changes of its folders itself, in order with the data
+    // it flushes: a file made stays so once its own handle is flushed (a
+    // close alone pushes nothing to the disk).
     const auto slash = name.find_last_of("\\/:");
     return Injected(SystemCall::FolderSync, CallDetails{slash == std::string::npos ? "." : name.substr(0, slash)});
 }
