@@ -1,5 +1,6 @@
 #include "platform/LongPath.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -18,12 +19,31 @@ bool HasDrive(const std::string& path)
            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
-// `path` made absolute against `current`: its root ("C:" or
-// "\\server\share") and the names after it, "." and ".." taken out.
-std::string Absolute(const std::string& path, const std::string& current)
+// The drive letter of `path`, upper case, or 0 when it names none.
+char DriveOf(const std::string& path)
 {
+    return HasDrive(path) ? static_cast<char>(path[0] & ~0x20) : 0;
+}
+
+// The root of an absolute `path` ("C:" or "\\server\share") and where the
+// names after it begin; a path with the "\\?\" prefix ("\\?\C:\...",
+// "\\?\UNC\server\share\...") is `literal`, its names taken as written.
+// Nothing for a path that is not absolute.
+struct Rooted {
     std::string root;
     std::string rest;
+    bool literal = false;
+};
+
+std::optional<Rooted> RootOf(const std::string& path)
+{
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0) {
+        std::optional<Rooted> share = RootOf("\\\\" + path.substr(8));
+        share->literal = true;
+        return share;
+    }
+    if (path.rfind("\\\\?\\", 0) == 0 && HasDrive(path.substr(4)))
+        return Rooted{path.substr(4, 2), path.substr(6), true};
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
         // \\server\share\...: the server and the share are the root.
         std::size_t end = 2;
@@ -33,28 +53,32 @@ std::string Absolute(const std::string& path, const std::string& current)
             if (names == 0 && end < path.size())
                 ++end;
         }
-        root = "\\\\" + path.substr(2, end - 2);
-        rest = path.substr(end);
-    } else if (HasDrive(path) && path.size() > 2 && IsSeparator(path[2])) {
-        root = path.substr(0, 2);
-        rest = path.substr(2);
-    } else if (!path.empty() && IsSeparator(path[0])) {
-        // \folder: on the current folder's drive or share.
-        const std::string base = Absolute(current, current);
-        root = base.substr(0, HasDrive(base) ? 2 : base.find('\\', base.find('\\', 2) + 1));
-        rest = path;
-    } else {
-        const std::string base = Absolute(current, current);
-        return Absolute(base + "\\" + (HasDrive(path) ? path.substr(2) : path), current);
+        return Rooted{"\\\\" + path.substr(2, end - 2), path.substr(end)};
     }
-    std::vector<std::string> names;
+    if (HasDrive(path) && path.size() > 2 && IsSeparator(path[2]))
+        return Rooted{path.substr(0, 2), path.substr(2)};
+    return std::nullopt;
+}
+
+// Adds the names of `rest` to `names`, as Win32 parses them: "." and ".."
+// taken out, and the dots and blanks that end a name dropped; or, for a
+// `literal` one, as written.
+void AddNames(std::vector<std::string>& names, const std::string& rest, bool literal)
+{
     std::string name;
     for (std::size_t i = 0; i <= rest.size(); ++i) {
         if (i < rest.size() && !IsSeparator(rest[i])) {
             name += rest[i];
             continue;
         }
-        if (name == "..") {
+        if (!literal && name != "." && name != "..") {
+            while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+                name.pop_back();
+        }
+        if (literal) {
+            if (!name.empty())
+                names.push_back(name);
+        } else if (name == "..") {
             if (!names.empty())
                 names.pop_back();
         } else if (!name.empty() && name != ".") {
@@ -62,6 +86,33 @@ std::string Absolute(const std::string& path, const std::string& current)
         }
         name.clear();
     }
+}
+
+// `path` made absolute against `current` (absolute): its root and its
+// names (AddNames). A relative path's names follow those of `current`.
+std::string Absolute(const std::string& path, const std::string& current)
+{
+    std::optional<Rooted> rooted = RootOf(path);
+    std::vector<std::string> names;
+    if (rooted) {
+        AddNames(names, rooted->rest, rooted->literal);
+    } else {
+        // Relative: a "\\?\" folder's names stay as written.
+        rooted = RootOf(current);
+        if (!rooted)
+            return path;
+        const bool fromRoot = !path.empty() && IsSeparator(path[0]);
+        if (HasDrive(path) && DriveOf(path) != DriveOf(rooted->root)) {
+            // D:folder on another drive: from its root, as a process that
+            // has been on no folder of that drive takes it.
+            rooted = Rooted{path.substr(0, 2), ""};
+        } else if (!fromRoot) {
+            AddNames(names, rooted->rest, rooted->literal);
+        }
+        // \folder: from the root of the current folder's drive or share.
+        AddNames(names, HasDrive(path) ? path.substr(2) : path, false);
+    }
+    std::string root = rooted->root;
     for (char& character : root) {
         if (character == '/')
             character = '\\';

@@ -65,11 +65,15 @@ PathParts SplitPath(const std::string& path)
 std::error_code ChangeWorkingFolder(const std::string& folder)
 {
     const std::string absolute = AbsolutePath(folder, WorkingFolderPath());
-    if (!SetCurrentDirectoryW(SystemPath(folder).c_str())) {
-        const std::error_code error{static_cast<int>(GetLastError()), std::system_category()};
-        if (absolute.size() < MAX_PATH - 1 || KindOfPath(folder) != PathKind::Folder)
-            return error;
+    if (SetCurrentDirectoryW(SystemPath(folder).c_str())) {
+        // The system's own answer names the folder from here on: its parse
+        // of the name ("D:games", "mods."), whatever ours would be.
+        SetFolder().clear();
+        return {};
     }
+    const std::error_code error{static_cast<int>(GetLastError()), std::system_category()};
+    if (absolute.size() < MAX_PATH - 1 || KindOfPath(folder) != PathKind::Folder)
+        return error;
     SetFolder() = absolute;
     return {};
 }

@@ -43,6 +43,20 @@ const Conversion Conversions[] = {
     {"DotsTakenOut", "C:\\" + A + "\\.\\x\\..\\" + B, "C:\\work", "\\\\?\\C:\\" + A + "\\" + B},
     {"FromTheRootOfTheCurrentDrive", "\\" + A + "\\" + B, "D:\\work", "\\\\?\\D:\\" + A + "\\" + B},
     {"AlreadyPrefixed", "\\\\?\\C:\\" + A, "C:\\work", "\\\\?\\C:\\" + A},
+    // Working folders as the system names them, the "\\?\" prefix included:
+    // the names under them as written.
+    {"UnderAPrefixedFolder", "Anim.idx", "\\\\?\\C:\\" + A + "\\" + B, "\\\\?\\C:\\" + A + "\\" + B + "\\Anim.idx"},
+    {"UnderAPrefixedShare", "Anim.idx", "\\\\?\\UNC\\server\\share\\" + A + "\\" + B,
+     "\\\\?\\UNC\\server\\share\\" + A + "\\" + B + "\\Anim.idx"},
+    {"UnderAPrefixedFolderWithADot", "Anim.idx", "\\\\?\\C:\\" + A + "\\mods.\\" + B,
+     "\\\\?\\C:\\" + A + "\\mods.\\" + B + "\\Anim.idx"},
+    // Win32 drops the dots and blanks that end a name; past MAX_PATH the
+    // prefix would keep them, so they are dropped first.
+    {"DotsAndBlanksEndingANameDropped", "C:\\" + A + "\\mods. .\\" + B, "C:\\work", "\\\\?\\C:\\" + A + "\\mods\\" + B},
+    // D:folder: on the current drive, from its folder; on another, from
+    // its root, as a process that never was on that drive takes it.
+    {"DriveRelativeOnTheCurrentDrive", "c:" + A, "C:\\" + B, "\\\\?\\C:\\" + B + "\\" + A},
+    {"DriveRelativeOnAnotherDrive", "D:" + A + "\\" + B, "C:\\work", "\\\\?\\D:\\" + A + "\\" + B},
     // The edge: an absolute form of 247 characters (the most a folder's
     // path may be, less its separator) as it came; of 248, prefixed.
     {"AtTheLongestShortPath", "C:\\" + std::string(244, 'c'), "C:\\work", "C:\\" + std::string(244, 'c')},

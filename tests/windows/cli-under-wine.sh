@@ -58,6 +58,19 @@ out=$("$wine" "$cli" -C linked status 950 | tr -d '\r') || fail "status through 
 out=$("$wine" "$cli" -C linked copy 401 951 | tr -d '\r') || fail "copy through a link exited with $?"
 [[ $out == "Усё!" && ! -e linked/Anim.idx-history && -s "мои данные/Anim.idx-history" ]] ||
   fail "copy through a link printed: $out; left: $(ls linked "мои данные")"
+# A long folder handed with the "\\?\" prefix, as a long path is: the file
+# and its history, past 260 characters, are found there.
+deep=$work/$(printf 'd%.0s' {1..120})/$(printf 'e%.0s' {1..120})
+mkdir -p "$deep"
+cp original "$deep/Anim.idx"
+out=$("$wine" "$cli" -C "\\\\?\\Z:${deep//\//\\}" copy 401 950 | tr -d '\r') || fail "copy in a \\\\?\\ folder exited with $?"
+[[ $out == "Усё!" && -s "$deep/Anim.idx-history" ]] || fail "copy in a \\\\?\\ folder printed: $out; left: $(ls "$deep")"
+# A folder on another drive named without its root: from the drive's root,
+# as Windows enters it, and named so.
+status=0
+err=$("$wine" "$cli" -C C:windows status 401 2>&1 >/dev/null | tr -d '\r') || status=$?
+[[ $status -eq 2 && $err == "brennvik-cli: Cannot open file C:\\windows\\Anim.idx: there is no such file." ]] ||
+  fail "-C C:windows: exit $status, $err"
 # A plan written by a Windows editor: a byte-order mark and CRLF line ends;
 # checked with --dry-run, refused whole at its last line, then made.
 cp original Anim.idx
