@@ -126,6 +126,8 @@ const PlanRun Runs[] = {
      ""},
     {"MoreRefusalsThanAreListed", Repeated("204 210\n", 25), {"apply", "plan.txt"}, 1,
      Numbered("plan.txt:{}: Исходный блок 204 пуст!\n", 20) + "plan.txt: 5 more lines refused\n", ""},
+    {"AsManyRefusalsAsAreListed", Repeated("204 210\n", 20), {"apply", "plan.txt"}, 1,
+     Numbered("plan.txt:{}: Исходный блок 204 пуст!\n", 20), ""},
     {"ARangeRunningPastWhatWasFilled", "201 210 3\n210 214 4\n", {"apply", "plan.txt"}, 1,
      "plan.txt:2: Исходный блок 213 пуст!\n", ""},
     {"ANewRangeOverABlockFilledEarlier", "201 210\n201 208 3\n", {"apply", "plan.txt"}, 1,
@@ -190,6 +192,8 @@ const PlanRun Runs[] = {
     {"MoreMalformedLinesThanAreListed", Repeated("x\n", 22), {"apply", "plan.txt"}, 65, "",
      Numbered("brennvik-cli: plan.txt:{}: a copy is SOURCE NEW or SOURCE NEW COUNT, not 1 field\n", 20) +
          "brennvik-cli: plan.txt: 2 more lines that are no copy\n"},
+    {"AsManyMalformedLinesAsAreListed", Repeated("x\n", 20), {"apply", "plan.txt"}, 65, "",
+     Numbered("brennvik-cli: plan.txt:{}: a copy is SOURCE NEW or SOURCE NEW COUNT, not 1 field\n", 20)},
     {"MalformedInADryRun", "201 210\n\n201 210 2 x\n", {"apply", "-n", "plan.txt"}, 65, "",
      "brennvik-cli: plan.txt:3: a copy is SOURCE NEW or SOURCE NEW COUNT, not 4 fields\n"},
     {"MalformedOnStandardInput", "201 2l0\n", FromAPipe, 65, "",
