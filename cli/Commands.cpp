@@ -47,64 +47,50 @@ std::string BlocksOntoText(const PlannedCopy& copy)
            std::to_string(copy.target) + "-" + std::to_string(copy.target + last);
 }
 
-// How many copies and blocks a plan makes: "27 copies, 31 blocks".
-std::string CopiesAndBlocksText(const std::vector<PlannedCopy>& copies)
+// Where a copy of `plan` stands, to begin what is said of it: "PLAN:LINE: ";
+// nothing for a copy of the command line, a plan of one nameless line.
+std::string Where(const Plan& plan, std::size_t copy)
 {
-    std::int64_t blocks = 0;
-    for (const PlannedCopy& copy : copies)
-        blocks += copy.count.value_or(1);
-    return std::to_string(copies.size()) + (copies.size() == 1 ? " copy, " : " copies, ") + std::to_string(blocks) +
-           (blocks == 1 ? " block" : " blocks");
+    return plan.name.empty() ? std::string() : plan.name + ":" + std::to_string(plan.lines[copy]) + ": ";
 }
 
-// A plan and how its lines are named in what is said of them; a copy of the
-// command line is a plan of one nameless line.
-struct PlanLines {
-    std::string name;                                   // empty for a copy
-    std::function<std::string(std::size_t)> where;     // "PLAN:LINE: ", or empty
-};
-
-// A refusal of a plan's line. The refusal names its block even where a copy
-// alone would not, and the line that fills it, where one does.
-std::string RefusalLine(const PlanRefusal& refusal, const std::vector<PlannedCopy>& copies, const PlanLines& plan,
-                        const std::vector<std::size_t>& lineNumbers)
-{
-    const PlannedCopy& copy = copies[refusal.copy];
-    std::string text = refusal.text;
-    if (!plan.name.empty() && text == SourceEmptyText)
-        text = SourceBlockEmptyText(copy.source);
-    if (!plan.name.empty() && text == NewInUseText)
-        text = NewBlockInUseText(copy.target);
-    if (refusal.filledBy && !lineNumbers.empty())
-        text += " " + FilledByLineText(lineNumbers[*refusal.filledBy]);
-    return plan.where(refusal.copy) + text + '\n';
-}
-
-// Makes `copies` (or checks them, for a dry run) and says the outcome on
-// `out`: what a dry run would do, line by line; each refused line (the
-// first MostListed, then how many more); or "Усё!" once everything is on
-// disk, after what was made on `err` when `tellMade`.
-int MakePlan(const std::vector<PlannedCopy>& copies, const PlanLines& plan, const std::vector<std::size_t>& lineNumbers,
-             bool dryRun, const std::string& origin, bool tellMade, std::FILE* out, std::FILE* err,
+// Makes the copies of `plan` (or checks them, for a dry run) and says the
+// outcome on `out`: what a dry run would do, line by line; each refused line
+// (the first MostListed, then how many more), naming the line that fills its
+// block where one does; or "Усё!" once everything is on disk, after what was
+// made on `err` when `tellMade`.
+int MakePlan(const Plan& plan, bool dryRun, const std::string& origin, bool tellMade, std::FILE* out, std::FILE* err,
              const Writer& write)
 {
-    const std::vector<PlanRefusal> refusals = ApplyPlan(copies, dryRun, origin);
+    const std::vector<PlannedCopy>& copies = plan.copies;
+    // A plan's refusals name their blocks; a copy's are a copy's own.
+    const std::vector<PlanRefusal> refusals = ApplyPlan(copies, dryRun, origin, !plan.name.empty());
     std::string lines;
     auto refusal = refusals.begin();
     for (std::size_t i = 0; i < copies.size() && refusal - refusals.begin() < static_cast<std::ptrdiff_t>(MostListed);
          ++i) {
-        if (refusal != refusals.end() && refusal->copy == i)
-            lines += RefusalLine(*refusal++, copies, plan, lineNumbers);
-        else if (dryRun)
-            lines += plan.where(i) + "would copy " + BlocksOntoText(copies[i]) + '\n';
+        if (refusal != refusals.end() && refusal->copy == i) {
+            lines += Where(plan, i) + refusal->text;
+            if (refusal->filledBy)
+                lines += " " + FilledByLineText(plan.lines[*refusal->filledBy]);
+            lines += '\n';
+            ++refusal;
+        } else if (dryRun) {
+            lines += Where(plan, i) + "would copy " + BlocksOntoText(copies[i]) + '\n';
+        }
     }
     if (refusal != refusals.end())
         lines += plan.name + ": " + std::to_string(refusals.end() - refusal) + " more lines refused\n";
     if (refusals.empty() && dryRun)
         lines += "Dry run: nothing changed.\n";
     if (refusals.empty() && !dryRun) {
-        if (tellMade)
-            write(err, "brennvik-cli: made " + CopiesAndBlocksText(copies) + '\n');
+        if (tellMade) {
+            std::int64_t blocks = 0;
+            for (const PlannedCopy& copy : copies)
+                blocks += copy.count.value_or(1);
+            write(err, "brennvik-cli: made " + CopiesAndBlocksText(static_cast<std::int64_t>(copies.size()), blocks) +
+                           '\n');
+        }
         lines += std::string(DoneText) + '\n';
     }
     write(out, lines);
@@ -197,8 +183,7 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
     case Invocation::Action::Copy:
         if (invocation.dryRun) {
             const PlannedCopy copy{StrToInt(invocation.numbers[0]), StrToInt(invocation.numbers[1]), invocation.count};
-            return MakePlan({copy}, {{}, [](std::size_t) { return std::string(); }}, {}, true, {}, false, out, err,
-                            write);
+            return MakePlan(Plan{{}, {copy}, {1}}, true, {}, false, out, err, write);
         }
         if (invocation.count) {
             if (tellMade) {
@@ -225,10 +210,7 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
         }
         const std::string origin =
             "apply " + (invocation.plan == "-" ? std::string("(standard input)") : AbsolutePathOf(invocation.plan));
-        const int status = MakePlan(
-            plan.copies,
-            {plan.name, [&](std::size_t i) { return plan.name + ":" + std::to_string(plan.lines[i]) + ": "; }},
-            plan.lines, invocation.dryRun, origin, tellMade, out, err, write);
+        const int status = MakePlan(plan, invocation.dryRun, origin, tellMade, out, err, write);
         if (status == ExitDone && !invocation.dryRun)
             made = "the plan was made";
         return status;

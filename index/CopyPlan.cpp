@@ -483,7 +483,7 @@ std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<Plann
     return std::nullopt;
 }
 
-std::vector<PlanRefusal> EveryRefusal(TFileStream& file, const std::vector<PlannedCopy>& copies)
+std::vector<PlanRefusal> EveryRefusal(TFileStream& file, const std::vector<PlannedCopy>& copies, bool nameEveryBlock)
 {
     const std::int64_t fileSize = file.Size();
     // The new ranges of the copies made so far, by first block: one past
@@ -515,16 +515,17 @@ std::vector<PlanRefusal> EveryRefusal(TFileStream& file, const std::vector<Plann
         InterruptionPoint();
         const PlannedCopy& copy = copies[at];
         const std::int32_t count = copy.count.value_or(1);
+        const bool named = copy.count || nameEveryBlock;
         if (auto place = PlaceRefusal(copy, fileSize)) {
             refusals.push_back({at, std::move(*place)});
             continue;
         }
         if (const std::int64_t empty = firstWhere(copy.source, count, false); empty >= 0) {
-            refusals.push_back({at, copy.count ? SourceBlockEmptyText(empty) : SourceEmptyText});
+            refusals.push_back({at, named ? SourceBlockEmptyText(empty) : SourceEmptyText});
             continue;
         }
         if (const std::int64_t used = firstWhere(copy.target, count, true); used >= 0) {
-            refusals.push_back({at, copy.count ? NewBlockInUseText(used) : NewInUseText, filler(used)});
+            refusals.push_back({at, named ? NewBlockInUseText(used) : NewInUseText, filler(used)});
             continue;
         }
         filled[copy.target] = {NewEnd(copy), at};
@@ -532,7 +533,8 @@ std::vector<PlanRefusal> EveryRefusal(TFileStream& file, const std::vector<Plann
     return refusals;
 }
 
-std::vector<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun, const std::string& origin)
+std::vector<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun, const std::string& origin,
+                                   bool nameEveryBlock)
 {
     // Flushed: as for a single copy, a failure to close cannot undo it.
     const auto file = dryRun ? OpenIndexFileForReading() : OpenIndexFile();
@@ -540,7 +542,7 @@ std::vector<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool 
     if (!first)
         return {};
     // Whatever the list says, a refused plan is never reported made.
-    std::vector<PlanRefusal> every = EveryRefusal(*file, copies);
+    std::vector<PlanRefusal> every = EveryRefusal(*file, copies, nameEveryBlock);
     if (every.empty())
         every.push_back(*first);
     return every;

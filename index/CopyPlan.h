@@ -60,14 +60,18 @@ std::optional<PlanRefusal> CheckCopies(TFileStream& file, const std::vector<Plan
 
 /// Every refused copy of `copies` in the file held `file`, in order, each
 /// checked as if the refused ones before it were left out: the refusals of
-/// the copies made one after another, the refused ones skipped.
+/// the copies made one after another, the refused ones skipped. With
+/// `nameEveryBlock`, a single copy's refusal names its block too.
 /// @throws EReadError, EInterrupted
-std::vector<PlanRefusal> EveryRefusal(TFileStream& file, const std::vector<PlannedCopy>& copies);
+std::vector<PlanRefusal> EveryRefusal(TFileStream& file, const std::vector<PlannedCopy>& copies,
+                                      bool nameEveryBlock = false);
 
 /// Opens "Anim.idx" and makes `copies` (MakeCopies), or, for a dry run,
 /// opens it held shared and only checks them (CheckCopies). When a copy is
 /// refused, nothing is made, and every refused copy is returned
-/// (EveryRefusal): none means the plan was made (or would be). The file is
+/// (EveryRefusal, `nameEveryBlock` as there): none means the plan was made
+/// (or would be). The file is
 /// let go before this returns.
 /// @throws as OpenIndexFile, OpenIndexFileForReading and MakeCopies
-std::vector<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun, const std::string& origin);
+std::vector<PlanRefusal> ApplyPlan(const std::vector<PlannedCopy>& copies, bool dryRun, const std::string& origin,
+                                   bool nameEveryBlock = false);

@@ -48,6 +48,12 @@ std::string NewBlockInUseText(std::int64_t number)
     return "Новый блок " + std::to_string(number) + " используется!";
 }
 
+std::string CopiesAndBlocksText(std::int64_t copies, std::int64_t blocks)
+{
+    return std::to_string(copies) + (copies == 1 ? " copy, " : " copies, ") + std::to_string(blocks) +
+           (blocks == 1 ? " block" : " blocks");
+}
+
 std::string FilledByLineText(std::size_t line)
 {
     return "(его заполняет строка " + std::to_string(line) + ")";

@@ -14,6 +14,8 @@ inline constexpr const char* NewInUseText = "Новый блок использ�
 inline constexpr const char* RangesOverlapText = "Исходный и новый диапазоны пересекаются!";
 std::string SourceBlockEmptyText(std::int64_t number);
 std::string NewBlockInUseText(std::int64_t number);
+/// How many copies and blocks a change makes: "27 copies, 31 blocks".
+std::string CopiesAndBlocksText(std::int64_t copies, std::int64_t blocks);
 /// What follows a plan's refusal of a new block that an earlier line of the
 /// plan fills: "(его заполняет строка 2)".
 std::string FilledByLineText(std::size_t line);

@@ -99,7 +99,7 @@ std::optional<Record> NewestOf(TFileStream& history, const TFileStream& file)
 std::string NewBlocksText(const RecordedChange& change)
 {
     if (change.copies > 1)
-        return std::to_string(change.copies) + " copies, " + std::to_string(change.blocks) + " blocks";
+        return CopiesAndBlocksText(change.copies, change.blocks);
     if (change.first == change.last)
         return std::to_string(change.first);
     return std::to_string(change.first) + "-" + std::to_string(change.last);

@@ -367,20 +367,32 @@ Copy UndoOf(const Copy& made, const char* name)
             made.writeLimit, ReadFile("Anim.idx-history"), true};
 }
 
-// How many points a whole run of `copy` passes, and how many flushes.
+// How a flush fails: the how-manieth, and what of its writes reaches the
+// disk.
+struct FailedFlush {
+    int flush;
+    Writes reaches;
+};
+
+// How many points a whole run of `copy` passes, and how many flushes; in
+// a run where a flush fails as `failed` says, the point of that flush.
 struct Run {
     int points;
     int flushes;
+    int failedAt;
 };
 
-Run AWholeRun(const Copy& copy)
+Run AWholeRun(const Copy& copy, FailedFlush failed = {0, Writes::Dropped})
 {
     Lay(copy);
-    Disk disk(0, copy.writeLimit);
+    Disk disk(0, copy.writeLimit, failed.flush, failed.reaches);
     MessageRecorder quiet;
     FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
-    copy.run();
-    return {disk.Points(), disk.Flushes()};
+    try {
+        copy.run();
+    } catch (const Exception&) {
+    }
+    return {disk.Points(), disk.Flushes(), disk.FailedAt()};
 }
 
 int PointsOfAWholeRun(const Copy& copy)
@@ -453,13 +465,6 @@ void StopAndRecover(const Copy& copy, int stopAt, Writes index, Writes journal, 
     ExpectRecovered(copy, toldDone, context);
 }
 
-// How a flush fails: the how-manieth, and what of its writes reaches the
-// disk.
-struct FailedFlush {
-    int flush;
-    Writes reaches;
-};
-
 // A run in which a flush fails as `failed` says, then a power cut at the
 // `stopAt`-th point, or once the run has ended (0), whatever it said.
 void FailAFlushThenCutThePower(const Copy& copy, FailedFlush failed, int stopAt, Writes index, Writes journal,
@@ -501,26 +506,6 @@ void FailAFlushThenCutThePower(const Copy& copy, FailedFlush failed, int stopAt,
         const bool finishedNext = error.find("the next time") != std::string::npos;
         EXPECT_EQ(recovered, finishedNext && copy.undoing ? copy.after : copy.before) << context;
     }
-}
-
-// The points of a whole run in which a flush fails as `failed` says, and
-// the point of that flush.
-struct FailedRun {
-    int points;
-    int failedAt;
-};
-
-FailedRun AWholeRunWith(const Copy& copy, FailedFlush failed)
-{
-    Lay(copy);
-    Disk disk(0, copy.writeLimit, failed.flush, failed.reaches);
-    MessageRecorder quiet;
-    FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
-    try {
-        copy.run();
-    } catch (const Exception&) {
-    }
-    return {disk.Points(), disk.FailedAt()};
 }
 
 class CrashTest : public ::testing::Test {
@@ -594,7 +579,7 @@ TEST_F(CrashTest, AFailedFlushThenAPowerCutLeavesWhatTheProgramSaid)
                 }
                 // Three layouts of the disk at each point after the failure,
                 // drawn at random but the same each run.
-                const FailedRun run = AWholeRunWith(copy, failed);
+                const auto run = AWholeRun(copy, failed);
                 std::mt19937 random(static_cast<unsigned>(flush * 3 + static_cast<int>(reaches)));
                 for (int stopAt = run.failedAt + 1; stopAt <= run.points; ++stopAt) {
                     for (int layout = 0; layout < 3; ++layout) {
