@@ -64,7 +64,7 @@ std::optional<PlanRefusal> CheckCopies(TFileStream& file, const std::vector<Plan
 /// `nameEveryBlock`, a single copy's refusal names its block too.
 /// @throws EReadError, EInterrupted
 std::vector<PlanRefusal> EveryRefusal(TFileStream& file, const std::vector<PlannedCopy>& copies,
-                                      bool nameEveryBlock = false);
+                                      bool nameEveryBlock);
 
 /// Opens "Anim.idx" and makes `copies` (MakeCopies), or, for a dry run,
 /// opens it held shared and only checks them (CheckCopies). When a copy is
