@@ -2,7 +2,6 @@
 
 #include "cli/CommandLine.h"
 #include "cli/MapPicture.h"
-#include "cli/PlanFile.h"
 #include "cli/ProgressLine.h"
 #include "index/BlockLayout.h"
 #include "index/BlockMap.h"
@@ -13,6 +12,7 @@
 #include "index/CopyRange.h"
 #include "index/FreeBlocks.h"
 #include "index/Messages.h"
+#include "index/PlanFile.h"
 #include "index/UndoChange.h"
 #include "platform/Exception.h"
 #include "platform/Folders.h"
@@ -47,11 +47,16 @@ std::string BlocksOntoText(const PlannedCopy& copy)
            std::to_string(copy.target) + "-" + std::to_string(copy.target + last);
 }
 
-// Where a copy of `plan` stands, to begin what is said of it: "PLAN:LINE: ";
-// nothing for a copy of the command line, a plan of one nameless line.
-std::string Where(const Plan& plan, std::size_t copy)
+std::string ReadStandardInput()
 {
-    return plan.name.empty() ? std::string() : plan.name + ":" + std::to_string(plan.lines[copy]) + ": ";
+    std::string text;
+    char piece[64 * 1024];
+    std::size_t got;
+    while ((got = std::fread(piece, 1, sizeof piece, stdin)) > 0)
+        text.append(piece, got);
+    if (std::ferror(stdin))
+        throw EReadError("Stream read error");
+    return text;
 }
 
 // Makes the copies of `plan` (or checks them, for a dry run) and says the
@@ -70,13 +75,10 @@ int MakePlan(const Plan& plan, bool dryRun, const std::string& origin, bool tell
     for (std::size_t i = 0; i < copies.size() && refusal - refusals.begin() < static_cast<std::ptrdiff_t>(MostListed);
          ++i) {
         if (refusal != refusals.end() && refusal->copy == i) {
-            lines += Where(plan, i) + refusal->text;
-            if (refusal->filledBy)
-                lines += " " + FilledByLineText(plan.lines[*refusal->filledBy]);
-            lines += '\n';
+            lines += RefusalLine(plan, *refusal) + '\n';
             ++refusal;
         } else if (dryRun) {
-            lines += Where(plan, i) + "would copy " + BlocksOntoText(copies[i]) + '\n';
+            lines += PlanPlace(plan, i) + "would copy " + BlocksOntoText(copies[i]) + '\n';
         }
     }
     if (refusal != refusals.end())
@@ -84,13 +86,9 @@ int MakePlan(const Plan& plan, bool dryRun, const std::string& origin, bool tell
     if (refusals.empty() && dryRun)
         lines += "Dry run: nothing changed.\n";
     if (refusals.empty() && !dryRun) {
-        if (tellMade) {
-            std::int64_t blocks = 0;
-            for (const PlannedCopy& copy : copies)
-                blocks += copy.count.value_or(1);
-            write(err, "brennvik-cli: made " + CopiesAndBlocksText(static_cast<std::int64_t>(copies.size()), blocks) +
-                           '\n');
-        }
+        if (tellMade)
+            write(err, "brennvik-cli: made " +
+                           CopiesAndBlocksText(static_cast<std::int64_t>(copies.size()), PlanBlocks(plan)) + '\n');
         lines += std::string(DoneText) + '\n';
     }
     write(out, lines);
@@ -201,7 +199,8 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
         made = "the copy was made";
         return ExitDone;
     case Invocation::Action::Apply: {
-        const Plan plan = ReadPlan(invocation.plan);
+        const Plan plan = invocation.plan == "-" ? ParsePlan("(standard input)", ReadStandardInput())
+                                                 : ReadPlan(invocation.plan, invocation.plan);
         watchInterrupts();
         // Nothing asked for is done at once: no file is needed for it.
         if (plan.copies.empty()) {

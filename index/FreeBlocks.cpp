@@ -7,6 +7,8 @@
 #include "platform/FileStream.h"
 #include "platform/ShowMessage.h"
 
+#include <algorithm>
+
 
 std::optional<FreeFound> FreeBlocks(std::int32_t from, std::int64_t count, std::int32_t run)
 {
@@ -37,5 +39,36 @@ std::optional<FreeFound> FreeBlocks(std::int32_t from, std::int64_t count, std::
         }
         return static_cast<std::int64_t>(found.starts.size()) < count;
     });
+    return found;
+}
+
+FreeRunsFound FreeRuns(std::optional<std::int32_t> asked, std::size_t most)
+{
+    const auto opened = OpenIndexFileForReading();
+    TFileStream& file = *opened;
+    const std::int64_t fileSize = file.Size();
+    FreeRunsFound found;
+    const std::int32_t from = found.from = asked && NumberInFile(*asked, fileSize) ? *asked : FirstNumber;
+    FreeRun run;  // the run of empty blocks that ends at the block looked at
+    const auto ended = [&] {
+        if (run.length > found.longest.length)
+            found.longest = run;
+        const std::int32_t first = std::max(run.start, from);
+        if (run.length > 0 && run.start + run.length > from) {
+            if (found.runs.size() < most)
+                found.runs.push_back({first, run.start + run.length - first});
+            else
+                ++found.more;
+        }
+        run = {};
+    };
+    ScanBlocks(file, FirstNumber, LastTypedNumber(fileSize), [&](std::int32_t number, bool inUse) {
+        if (inUse)
+            ended();
+        else if (run.length++ == 0)
+            run.start = number;
+        return true;
+    });
+    ended();
     return found;
 }

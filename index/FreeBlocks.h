@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -25,3 +26,27 @@ struct FreeFound {
 /// Expects run >= 1.
 /// @throws EFOpenError, EReadError
 std::optional<FreeFound> FreeBlocks(std::int32_t from, std::int64_t count, std::int32_t run = 1);
+
+/// A run of empty blocks: its first number and how many there are.
+struct FreeRun {
+    std::int32_t start = 0;
+    std::int32_t length = 0;
+};
+
+/// What a look for room found: the first runs of empty blocks from the
+/// number `from` on, how many more runs follow them, and the longest run of
+/// the whole file (length 0: every block is in use).
+struct FreeRunsFound {
+    std::int32_t from = 0;
+    std::vector<FreeRun> runs;
+    std::int64_t more = 0;
+    FreeRun longest;
+};
+
+/// The first `most` runs of empty blocks from `from` on, up to the end of
+/// "Anim.idx" (a run that began before `from` counted from `from`), and the
+/// longest run of the whole file; from the first block when `from` is none
+/// or its block is not inside the file. Opens the file held shared and reads
+/// each block once.
+/// @throws EFOpenError, EReadError
+FreeRunsFound FreeRuns(std::optional<std::int32_t> from, std::size_t most);

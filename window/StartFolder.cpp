@@ -1,6 +1,7 @@
 #include "window/StartFolder.h"
 
 #include "index/CopyBlock.h"
+#include "index/PlanFile.h"
 #include "platform/Exception.h"
 #include "platform/Folders.h"
 #include "platform/LowerCase.h"
@@ -12,12 +13,13 @@ std::optional<std::string> AnswerWithoutWindow(const std::vector<std::string>& a
         if (argument == "--")
             break;
         if (argument == "--help")
-            return "Usage: brennvik [--] [FOLDER | FILE]\n"
+            return "Usage: brennvik [--] [FOLDER | FILE | PLAN]\n"
                    "\n"
                    "Copies a used block of Anim.idx onto an empty one, in a window.\n"
                    "With a FOLDER it works on the Anim.idx in it; with a FILE named Anim.idx in\n"
-                   "any letter case, on that file; with neither, on the Anim.idx of the current\n"
-                   "folder.\n"
+                   "any letter case, on that file; with a PLAN, a text file of copies, on the\n"
+                   "Anim.idx beside it, and offers to apply the plan; with none, on the\n"
+                   "Anim.idx of the current folder.\n"
                    "\n"
                    "  --help     show this help and end\n"
                    "  --version  show the version and end\n"
@@ -27,6 +29,23 @@ std::optional<std::string> AnswerWithoutWindow(const std::vector<std::string>& a
     }
     return std::nullopt;
 }
+
+namespace {
+
+// Whether the file at `path` can be read, and reads as a plan.
+bool ReadsAsPlan(const std::string& path)
+{
+    try {
+        ReadPlan(path, path);
+        return true;
+    } catch (const PlanError&) {
+        return false;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+} // namespace
 
 std::string AsParagraphs(const std::string& text)
 {
@@ -40,13 +59,13 @@ std::string AsParagraphs(const std::string& text)
     return joined;
 }
 
-void EnterStartFolder(const std::vector<std::string>& given)
+std::optional<std::string> EnterStartFolder(const std::vector<std::string>& given)
 {
     std::vector<std::string> arguments = given;
     if (!arguments.empty() && arguments.front() == "--")
         arguments.erase(arguments.begin());
     if (arguments.empty())
-        return;
+        return std::nullopt;
     if (arguments.size() > 1)
         throw EArgumentError("Give one folder, or one file named " + std::string(IndexFileName) + ", not " +
                              std::to_string(arguments.size()) + " arguments");
@@ -56,15 +75,20 @@ void EnterStartFolder(const std::vector<std::string>& given)
         throw EArgumentError("Cannot find " + path);
     case PathKind::Folder:
         SetWorkingFolder(path);
-        return;
+        return std::nullopt;
     case PathKind::File: {
         const PathParts parts = SplitPath(path);
-        if (!EqualIgnoringAsciiCase(parts.name, IndexFileName))
-            throw EArgumentError("Cannot work on " + path + ": give a folder, or a file named " + IndexFileName);
+        if (!EqualIgnoringAsciiCase(parts.name, IndexFileName)) {
+            if (!ReadsAsPlan(path))
+                throw EArgumentError("Cannot work on " + path + ": give a folder, or a file named " + IndexFileName);
+            SetWorkingFolder(parts.folder);
+            return parts.name;
+        }
         SetWorkingFolder(parts.folder);
         // That very file, not another that a look-up by letter case finds.
         WorkOnHandedFile(HandedFile{parts.name, path});
-        return;
+        return std::nullopt;
     }
     }
+    return std::nullopt;
 }

@@ -20,9 +20,11 @@ std::string AsParagraphs(const std::string& text);
 /// may be a folder, or a file named Anim.idx in any letter case (what a file
 /// manager hands over with "Open with" or a drop): its folder is taken, and
 /// the copies work on that file by its own name, which errors name as it
-/// was handed. A "--" before the path is left out, so that a folder whose
-/// name begins with "-" can be handed too.
+/// was handed. A file of another name that reads as a plan is taken the same
+/// way, and its path in the folder entered is returned, for the window to
+/// offer it. A "--" before the path is left out, so that a folder whose name
+/// begins with "-" can be handed too.
 /// @throws EArgumentError for more than one argument, a path that does not
-///         exist, or a file of another name
+///         exist, or a file of another name that does not read as a plan
 /// @throws EFolderError when the folder cannot be entered
-void EnterStartFolder(const std::vector<std::string>& arguments);
+std::optional<std::string> EnterStartFolder(const std::vector<std::string>& arguments);

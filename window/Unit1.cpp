@@ -5,13 +5,21 @@
 #include "index/Messages.h"
 #include "window/QtFormBuilder.h"
 #include "window/Unit1Description.h"
+#include "window/FreeNumbers.h"
+#include "window/OfferPlan.h"
 #include "window/UndoLastCopy.h"
 
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QMimeData>
 #include <QShortcut>
+#include <QTimer>
 
 #include <memory>
 
@@ -27,6 +35,14 @@ Control* Find(const QWidget& form, const char* name)
     return control;
 }
 
+// The one local file that a drag brings, or nothing.
+QString DraggedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    return data->urls().front().toLocalFile();
+}
+
 } // namespace
 
 TForm1::TForm1()
@@ -38,6 +54,7 @@ TForm1::TForm1()
     DEdit = Find<QLineEdit>(*this, "DEdit");
     Button2 = Find<QPushButton>(*this, "Button2");
     connect(Button2, &QPushButton::clicked, this, [this] { TApplication::RunHandler([this] { Button2Click(); }); });
+    setAcceptDrops(true);
 
     // The window's menu, by a right click, Shift+F10 or the Menu key: on a
     // field, below the field's own items (its Ctrl+Z stays its own); on the
@@ -69,10 +86,52 @@ TForm1::TForm1()
 
 void TForm1::ShowMenu(QMenu& menu, const QPoint& at)
 {
+    const QAction* free = menu.addAction(QString::fromUtf8(FreeNumbersMenuText));
+    const QAction* plan = menu.addAction(QString::fromUtf8(ApplyPlanMenuText));
     const QAction* undo = menu.addAction(QString::fromUtf8(UndoMenuText));
     // Run once the menu is gone, so that its messages stand alone.
-    if (menu.exec(at) == undo)
+    const QAction* chosen = menu.exec(at);
+    if (chosen == free)
+        TApplication::RunHandler([this] { FreeNumbersItemClick(); });
+    else if (chosen == plan)
+        ApplyPlanItemClick();
+    else if (chosen == undo)
         TApplication::RunHandler([this] { UndoItemClick(); });
+}
+
+void TForm1::FreeNumbersItemClick()
+{
+    ShowFreeNumbers(DEdit->text().toStdString());
+}
+
+void TForm1::ApplyPlanItemClick()
+{
+    // Chosen with the arrow cursor, before the work's busy one.
+    const QString path = QFileDialog::getOpenFileName(this, QString::fromUtf8("Применить план"), QDir::currentPath(),
+                                                      QString::fromUtf8("Планы (*.txt *.plan);;Все файлы (*)"));
+    if (!path.isEmpty())
+        OfferPlanFile(path);
+}
+
+void TForm1::OfferPlanFile(const QString& path)
+{
+    TApplication::RunHandler([&path] { OfferPlan(path.toStdString()); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DraggedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QString path = DraggedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Once the drop is over: the program the file came from waits for it.
+    QTimer::singleShot(0, this, [this, path] { OfferPlanFile(path); });
 }
 
 void TForm1::UndoItemClick()

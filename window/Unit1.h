@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -23,13 +25,29 @@ public:
     /// Runs the copy command on the texts of the two fields.
     void Button2Click();
 
+    /// The window's menu item «Свободные номера…»: where new blocks can go,
+    /// from the number in the new-number field on.
+    void FreeNumbersItemClick();
+
+    /// The window's menu item «Применить план…»: a plan file chosen in the
+    /// open-file dialog, offered as one dropped onto the window is.
+    void ApplyPlanItemClick();
+
+    /// Offers the plan file `path` to the user, and applies it once agreed.
+    void OfferPlanFile(const QString& path);
+
     /// The window's menu item «Отменить последнее копирование»: takes the
     /// newest change back, once the user agrees.
     void UndoItemClick();
 
+protected:
+    // One plan file dropped onto the window is offered.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
-    // Shows `menu` at `at` (on the screen) with the window's own item at its
-    // end, and runs the item when it is chosen.
+    // Shows `menu` at `at` (on the screen) with the window's own items at
+    // its end, and runs the item chosen.
     void ShowMenu(QMenu& menu, const QPoint& at);
 };
 

@@ -5,7 +5,10 @@
 #include "window/StartFolder.h"
 #include "window/Unit1.h"
 
+#include <QTimer>
+
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -22,8 +25,9 @@ int main(int argc, char* argv[])
     char* toolkitArguments[] = {argv[0] ? argv[0] : name, nullptr};
     int count = 1;
     TApplication application(count, toolkitArguments);
+    std::optional<std::string> plan;
     try {
-        EnterStartFolder(arguments);
+        plan = EnterStartFolder(arguments);
     } catch (const Exception& error) {
         ShowErrorBox(application.Title(), QString::fromStdString(ErrorBoxText(error)));
         return 2;
@@ -31,6 +35,9 @@ int main(int argc, char* argv[])
     TForm1 form;
     Form1 = &form;
     form.show();
+    // A plan handed over is offered once the window is up.
+    if (plan)
+        QTimer::singleShot(0, &form, [&form, &plan] { form.OfferPlanFile(QString::fromStdString(*plan)); });
     const int status = application.exec();
     Form1 = nullptr;
     return status;

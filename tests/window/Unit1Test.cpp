@@ -9,6 +9,8 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,19 +129,28 @@ private:
     struct MenuSeen {
         QStringList items;
         QStringList messages;
+        QStringList dialogs;  // the open-file dialogs' titles
     };
 
     // Asks the control `on` for its menu, as the Menu key does, chooses the
-    // menu's last item with the arrow keys, and answers the question and
-    // closes every message after it with `answer`. (The keys themselves,
-    // which the platform makes such a request, and a right click are pressed
-    // in the real window: tests/window/undo-menu.sh.)
-    MenuSeen ChooseLastMenuItem(QWidget* on, Qt::Key answer)
+    // item `item` with the arrow keys, types `file` into the open-file
+    // dialog when one comes up, and answers the question and closes every
+    // message after it with `answer`. (The keys themselves, which the
+    // platform makes such a request, and a right click are pressed in the
+    // real window: tests/window/undo-menu.sh, tests/window/plan-menu.sh.)
+    MenuSeen ChooseMenuItem(QWidget* on, const QString& item, Qt::Key answer, const QString& file = {})
     {
         on->setFocus();
         MenuSeen seen;
         QTimer menuWatcher;
         QObject::connect(&menuWatcher, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                dialog && dialog->isVisible()) {
+                seen.dialogs.append(dialog->windowTitle());
+                QTest::keyClicks(dialog->focusWidget(), file);
+                QTest::keyClick(dialog->focusWidget(), file.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+                return;
+            }
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu || !menu->isVisible() || !seen.items.isEmpty())
                 return;
@@ -147,7 +158,8 @@ private:
                 if (!action->isSeparator())
                     seen.items.append(action->text());
             }
-            QTest::keyClick(menu, Qt::Key_Up);
+            for (int i = 0; i < seen.items.size() && (!menu->activeAction() || menu->activeAction()->text() != item); ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
             QTest::keyClick(menu, Qt::Key_Return);
         });
         menuWatcher.start(20);
@@ -160,6 +172,11 @@ private:
         QTest::qWait(100);
         seen.messages += watcher.texts;
         return seen;
+    }
+
+    MenuSeen ChooseLastMenuItem(QWidget* on, Qt::Key answer)
+    {
+        return ChooseMenuItem(on, QStringLiteral("Отменить последнее копирование"), answer);
     }
 
     std::optional<WorkingFolder> folder;
@@ -359,10 +376,10 @@ private slots:
                 .hasMatch();
         };
 
-        // On the button: the window's menu, its one item. Esc
+        // On the button: the window's menu alone, undo its last item. Esc
         // answers no, and nothing changes.
         MenuSeen seen = ChooseLastMenuItem(form->Button2, Qt::Key_Escape);
-        QCOMPARE(seen.items, QStringList{undo});
+        QCOMPARE(seen.items, (QStringList{QStringLiteral("Свободные номера…"), QStringLiteral("Применить план…"), undo}));
         QCOMPARE(seen.messages.size(), 1);
         QVERIFY2(isTheQuestion(seen.messages.front()), qPrintable(seen.messages.front()));
         QVERIFY(ReadFile("Anim.idx") == copied);
@@ -399,14 +416,155 @@ private slots:
         QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window"});
     }
 
+    void freeNumbersFromTheMenu_data()
+    {
+        QTest::addColumn<QString>("newNumber");
+        QTest::addColumn<QList<int>>("used");
+        QTest::addColumn<QString>("shown");
+        // 30 blocks, 200 to 229.
+        const QList<int> four{201, 205, 206, 215};
+        const QString longest = QStringLiteral("\n\nСамый длинный свободный ряд: 216–229 (14).");
+        QTest::newRow("no number: from the first block")
+            << "abc" << four << "Свободные номера с 200:\n200 (1)\n202–204 (3)\n207–214 (8)\n216–229 (14)" + longest;
+        QTest::newRow("inside a run: from the number") << "210" << four << "Свободные номера с 210:\n210–214 (5)\n216–229 (14)" + longest;
+        QTest::newRow("outside the file: from the first block")
+            << "230" << four << "Свободные номера с 200:\n200 (1)\n202–204 (3)\n207–214 (8)\n216–229 (14)" + longest;
+        QList<int> everyOther;
+        for (int number = 200; number < 230; number += 2)
+            everyOther.append(number);
+        QString screenful = QStringLiteral("Свободные номера с 201:");
+        for (int number = 201; number < 230; number += 2)
+            screenful += QStringLiteral("\n%1 (1)").arg(number);
+        QTest::newRow("a screenful, no more") << "201" << everyOther << screenful + "\n\nСамый длинный свободный ряд: 201 (1).";
+        QList<int> everyThird;
+        for (int number = 200; number < 230; number += 3)
+            everyThird.append(number);
+        QString more = QStringLiteral("Свободные номера с 200:");
+        for (int number = 201; number < 229; number += 3)
+            more += QStringLiteral("\n%1–%2 (2)").arg(number).arg(number + 1);
+        QTest::newRow("and more runs than a screenful")
+            << "" << everyThird << more + "\n\nСамый длинный свободный ряд: 201–202 (2).";
+        QList<int> all;
+        for (int number = 200; number < 230; ++number)
+            all.append(number);
+        QTest::newRow("every block in use")
+            << "205" << all << "С номера 205 свободных блоков нет.\n\nВ файле нет ни одного свободного блока.";
+        QTest::newRow("none from the number, some before it")
+            << "216" << QList<int>{201, 216, 217, 218, 219, 220, 221, 222, 223, 224, 225, 226, 227, 228, 229}
+            << "С номера 216 свободных блоков нет.\n\nСамый длинный свободный ряд: 202–215 (14).";
+    }
+
+    void freeNumbersFromTheMenu()
+    {
+        QFETCH(QString, newNumber);
+        QFETCH(QList<int>, used);
+        QFETCH(QString, shown);
+        Bytes file = EmptyIndex(30);
+        for (const int number : used)
+            SetFirstField(file, number, 174, 1);
+        WriteFile("Anim.idx", file);
+        form->DEdit->setText(newNumber);
+        const MenuSeen seen = ChooseMenuItem(form->DEdit, QStringLiteral("Свободные номера…"), Qt::Key_Return);
+        QCOMPARE(seen.messages, QStringList{shown});
+        QVERIFY(ReadFile("Anim.idx") == file);
+        QVERIFY(!std::filesystem::exists("Anim.idx-history"));
+    }
+
+    void aPlanChosenInTheDialogIsAppliedOnceAgreedAndTakenBack()
+    {
+        // The second line copies from the block the first one fills.
+        WriteFile("plan.txt", Bytes{'2', '0', '1', ' ', '2', '0', '3', '\n', '2', '0', '3', ' ', '2', '0', '0', '\n'});
+        const QString plan = QDir::current().absoluteFilePath(QStringLiteral("plan.txt"));
+        const QString question = QStringLiteral("Применить план plan.txt?\n\nКопирований: 2, блоков: 2.\n"
+                                                "строка 1: блок 201 на 203\nстрока 2: блок 203 на 200");
+        const QString item = QStringLiteral("Применить план…");
+
+        // Нет (Esc): nothing changes. No file chosen: nothing is asked.
+        MenuSeen seen = ChooseMenuItem(form->Button2, item, Qt::Key_Escape, plan);
+        QCOMPARE(seen.dialogs, QStringList{QStringLiteral("Применить план")});
+        QCOMPARE(seen.messages, QStringList{question});
+        QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
+        seen = ChooseMenuItem(form->Button2, item, Qt::Key_Return);
+        QCOMPARE(seen.dialogs.size(), 1);
+        QCOMPARE(seen.messages, QStringList{});
+        QVERIFY(!std::filesystem::exists("Anim.idx-history"));
+
+        // Да (Enter): made as one change, which the menu's undo takes back.
+        seen = ChooseMenuItem(form->Button2, item, Qt::Key_Return, plan);
+        QCOMPARE(seen.messages, (QStringList{question, QStringLiteral("Усё!")}));
+        QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(WithBlockCopied(FixtureIndex(), 201, 203), 201, 200));
+        QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"apply " + plan.toStdString()});
+        seen = ChooseLastMenuItem(form->Button2, Qt::Key_Return);
+        QCOMPARE(seen.messages.size(), 2);
+        QVERIFY2(seen.messages.front().contains(QStringLiteral("apply ") + plan), qPrintable(seen.messages.front()));
+        QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
+    }
+
+    void aPlanRefusedOrUnreadableChangesNothingAndSaysWhere_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("refused at its third line")
+            << QByteArray("201 202\n201 203 # fine\n\n201 202\n")
+            << "plan.txt:4: Новый блок 202 используется! (его заполняет строка 1)\n\nНичего не изменено."
+            << int(QMessageBox::NoIcon);
+        QTest::newRow("a source empty") << QByteArray("202 203\n") << "plan.txt:1: Исходный блок 202 пуст!\n\nНичего не изменено."
+                                        << int(QMessageBox::NoIcon);
+        QTest::newRow("no copy") << QByteArray("# nothing yet\n") << "В плане plan.txt нет ни одного копирования.\n\nНичего не изменено."
+                                 << int(QMessageBox::NoIcon);
+        QTest::newRow("a line that is no copy")
+            << QByteArray("201 203\n201 x\n") << "plan.txt:2: 'x' is not a valid integer value." << int(QMessageBox::Critical);
+    }
+
+    void aPlanRefusedOrUnreadableChangesNothingAndSaysWhere()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, shown);
+        QFETCH(int, icon);
+        WriteFile("plan.txt", Bytes(text.begin(), text.end()));
+        ModalWatcher watcher(Qt::Key_Return);
+        form->OfferPlanFile(QStringLiteral("plan.txt"));
+        QCOMPARE(watcher.texts, QStringList{shown});
+        QCOMPARE(int(watcher.seen->icon), icon);
+        QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
+        QVERIFY(!std::filesystem::exists("Anim.idx-history"));
+    }
+
+    void aPlanFileDroppedOntoTheWindowIsOffered()
+    {
+        WriteFile("plan.txt", Bytes{'2', '0', '1', ' ', '2', '0', '3', ' ', '1', '\n'});
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("plan.txt")))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&*form, &enter);
+        QVERIFY(enter.isAccepted());
+        ModalWatcher watcher(Qt::Key_Return);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&*form, &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(QTest::qWaitFor([&] { return watcher.texts.size() == 2 && !QApplication::activeModalWidget(); }, 5000));
+        QCOMPARE(watcher.texts.back(), QStringLiteral("Усё!"));
+        QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 203));
+
+        // Two files at once are no plan: the drop is refused.
+        QMimeData two;
+        two.setUrls({QUrl::fromLocalFile(QStringLiteral("/a")), QUrl::fromLocalFile(QStringLiteral("/b"))});
+        QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+        refused.setAccepted(false);
+        QApplication::sendEvent(&*form, &refused);
+        QVERIFY(!refused.isAccepted());
+    }
+
     void helpInABoxIsParagraphsThatTheBoxWraps()
     {
         const std::string help = *AnswerWithoutWindow({"--help"});
         QCOMPARE(QString::fromStdString(AsParagraphs(help)),
-                 QStringLiteral("Usage: brennvik [--] [FOLDER | FILE]\n\n"
+                 QStringLiteral("Usage: brennvik [--] [FOLDER | FILE | PLAN]\n\n"
                                 "Copies a used block of Anim.idx onto an empty one, in a window. With a FOLDER it "
                                 "works on the Anim.idx in it; with a FILE named Anim.idx in any letter case, on that "
-                                "file; with neither, on the Anim.idx of the current folder.\n\n"
+                                "file; with a PLAN, a text file of copies, on the Anim.idx beside it, and offers to "
+                                "apply the plan; with none, on the Anim.idx of the current folder.\n\n"
                                 "  --help     show this help and end\n"
                                 "  --version  show the version and end\n"
                                 "  --         take what follows as the path, even when it begins with -\n"));

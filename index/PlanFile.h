@@ -3,6 +3,7 @@
 #include "index/CopyPlan.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +17,18 @@ struct Plan {
     std::vector<PlannedCopy> copies;
     std::vector<std::size_t> lines;
 };
+
+/// How many blocks the copies of `plan` make.
+std::int64_t PlanBlocks(const Plan& plan);
+
+/// Where copy number `copy` of `plan` stands, to begin what is said of it:
+/// "PLAN:LINE: "; nothing for a plan without a name (one copy typed).
+std::string PlanPlace(const Plan& plan, std::size_t copy);
+
+/// A refusal of `plan`'s copy, said where it stands, naming the line that
+/// fills its block where one does: "plan.txt:3: Новый блок 210 используется!
+/// (его заполняет строка 1)".
+std::string RefusalLine(const Plan& plan, const PlanRefusal& refusal);
 
 /// A plan's text that does not read as one: every line that is no copy, in
 /// order, each said beginning with where, "PLAN:LINE: ". The message is the
@@ -42,6 +55,6 @@ private:
 /// @throws PlanError for every line that is no copy
 Plan ParsePlan(const std::string& name, std::string_view text);
 
-/// Reads the plan in the file `path`, or on standard input for "-".
+/// Reads the plan in the file `path`, which messages call `name`.
 /// @throws EFOpenError, EReadError, PlanError
-Plan ReadPlan(const std::string& path);
+Plan ReadPlan(const std::string& path, const std::string& name);

@@ -1,12 +1,13 @@
-#include "cli/PlanFile.h"
+#include "index/PlanFile.h"
 
 #include "index/CopyRange.h"
+#include "index/Messages.h"
 #include "platform/Exception.h"
 #include "platform/FileStream.h"
 #include "platform/StrToInt.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -24,19 +25,28 @@ std::vector<std::string_view> Fields(std::string_view line)
     return fields;
 }
 
-std::string ReadStandardInput()
+} // namespace
+
+std::int64_t PlanBlocks(const Plan& plan)
 {
-    std::string text;
-    char piece[64 * 1024];
-    std::size_t got;
-    while ((got = std::fread(piece, 1, sizeof piece, stdin)) > 0)
-        text.append(piece, got);
-    if (std::ferror(stdin))
-        throw EReadError("Stream read error");
-    return text;
+    std::int64_t blocks = 0;
+    for (const PlannedCopy& copy : plan.copies)
+        blocks += copy.count.value_or(1);
+    return blocks;
 }
 
-} // namespace
+std::string PlanPlace(const Plan& plan, std::size_t copy)
+{
+    return plan.name.empty() ? std::string() : plan.name + ":" + std::to_string(plan.lines[copy]) + ": ";
+}
+
+std::string RefusalLine(const Plan& plan, const PlanRefusal& refusal)
+{
+    std::string line = PlanPlace(plan, refusal.copy) + refusal.text;
+    if (refusal.filledBy)
+        line += " " + FilledByLineText(plan.lines[*refusal.filledBy]);
+    return line;
+}
 
 Plan ParsePlan(const std::string& name, std::string_view text)
 {
@@ -89,10 +99,8 @@ Plan ParsePlan(const std::string& name, std::string_view text)
     return plan;
 }
 
-Plan ReadPlan(const std::string& path)
+Plan ReadPlan(const std::string& path, const std::string& name)
 {
-    if (path == "-")
-        return ParsePlan("(standard input)", ReadStandardInput());
     TFileStream file(path, TFileMode::OpenRead);
     // Read whole, so it must fit in memory: one larger than memory can be
     // addressed is refused, never read cut at the size the address allows.
@@ -102,5 +110,5 @@ Plan ReadPlan(const std::string& path)
                          " bytes, more than this program can hold in memory");
     std::string text(static_cast<std::size_t>(size), '\0');
     file.ReadBuffer(text.data(), text.size());
-    return ParsePlan(path, text);
+    return ParsePlan(name, text);
 }
