@@ -32,12 +32,12 @@ std::optional<std::string> AnswerWithoutWindow(const std::vector<std::string>& a
 
 namespace {
 
-// Whether the file at `path` can be read, and reads as a plan.
+// Whether the file at `path` can be read, and reads as a plan of at least
+// one copy: an empty file, whatever its name, is no plan handed over.
 bool ReadsAsPlan(const std::string& path)
 {
     try {
-        ReadPlan(path, path);
-        return true;
+        return !ReadPlan(path, path).copies.empty();
     } catch (const PlanError&) {
         return false;
     } catch (const Exception&) {

@@ -14,12 +14,15 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QMimeData>
 #include <QShortcut>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -106,6 +109,13 @@ void TForm1::FreeNumbersItemClick()
 
 void TForm1::ApplyPlanItemClick()
 {
+    // The toolkit's own dialog in the window's language, where the toolkit's
+    // translations are installed; a platform's own dialog speaks the
+    // user's. Removed with the dialog, so that nothing else changes.
+    QTranslator russian;
+    if (russian.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&russian);
     // Chosen with the arrow cursor, before the work's busy one.
     const QString path = QFileDialog::getOpenFileName(this, QString::fromUtf8("Применить план"), QDir::currentPath(),
                                                       QString::fromUtf8("Планы (*.txt *.plan);;Все файлы (*)"));

@@ -91,7 +91,24 @@ fresh "$work/start"
 copies_into NoArgument "$work/start" "$work/start/Anim.idx"
 fresh "$work/start"
 
-answers Help "Usage: brennvik [--] [FOLDER | FILE]" --help
+# A plan handed over: the window starts on the Anim.idx beside it and
+# offers the plan at once; «Да» makes it.
+fresh "$work/data"
+printf '# one copy\r\n401 950\r\n' >"$work/data/plan.txt"
+case_name=PlanHanded start=$work/start
+(cd "$start" && exec "$brennvik" ../data/plan.txt) 2>"$work/stderr" &
+pid=$!
+x_session_pids+=($pid)
+for answer in Return Return; do
+  activate "$(wait_for_window brennvik)"
+  xdotool key "$answer"
+  for _ in $(seq 50); do window_named brennvik >/dev/null || break; sleep 0.1; done
+done
+activate "$(wait_for_window Brennvik)"
+xdotool key alt+F4
+expect_copied_into "$work/data/Anim.idx"
+
+answers Help "Usage: brennvik [--] [FOLDER | FILE | PLAN]" --help
 answers VersionAfterAPath "brennvik $(sed -n 's/^project(Brennvik VERSION \([0-9.]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../../CMakeLists.txt")" "$work/data" --version
 fresh "$work/start"
 fresh "$work/start/-data"
@@ -102,6 +119,8 @@ refuses DashDashEndsTheOptions "Cannot find --help." -- --help
 refuses MissingPath "Cannot find $work/nowhere." "$work/nowhere"
 touch "$work/notes.txt"
 refuses OtherFileName "Cannot work on $work/notes.txt: give a folder, or a file named Anim.idx." "$work/notes.txt"
+printf 'the copies to make:\n401 onto 950\n' >"$work/notes.txt"
+refuses TextThatIsNoPlan "Cannot work on $work/notes.txt: give a folder, or a file named Anim.idx." "$work/notes.txt"
 refuses NotAFileNorAFolder "Cannot work on /dev/null: give a folder, or a file named Anim.idx." /dev/null
 mkfifo "$work/Anim.idx.fifo"
 refuses Fifo "Cannot work on $work/Anim.idx.fifo: give a folder, or a file named Anim.idx." "$work/Anim.idx.fifo"
