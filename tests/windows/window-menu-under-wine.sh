@@ -46,12 +46,12 @@ choose() {
   xdotool key "$3"
 }
 
-choose "xdotool key shift+F10" "Down Return" Escape
+choose "xdotool key shift+F10" "Up Return" Escape
 wait_until_only_main
 cmp -s Anim.idx "$work/copied" || fail "answered «Нет», and the file changed"
 [[ $(history_of) == *"  window  950" ]] || fail "answered «Нет», and the history changed: $(history_of)"
 
-choose "xdotool key Menu" "Down Return" Return
+choose "xdotool key Menu" "Up Return" Return
 activate "$(wait_for_message)"
 xdotool key Return
 wait_until_only_main
@@ -59,7 +59,7 @@ cmp -s Anim.idx "$work/original" || fail "answered «Да», and the copy is not
 [[ -z $(history_of) ]] || fail "the copy taken back is still listed: $(history_of)"
 
 eval "$(xdotool getwindowgeometry --shell "$main")"
-choose "xdotool mousemove $((X + 4)) $((Y + 4)) click 3" "Down Return" Return
+choose "xdotool mousemove $((X + 4)) $((Y + 4)) click 3" "Up Return" Return
 wait_until_only_main
 cmp -s Anim.idx "$work/original" || fail "the file changed with nothing to take back"
 echo "Brennvik.exe under Wine: the menu, by Shift+F10, the Menu key and a right click, took the copy back once agreed"

@@ -3,6 +3,7 @@
 #include "platform/windows/WideText.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@ constexpr int FirstControlId = 100;
 constexpr UINT FirstCommandId = 0x100;
 constexpr UINT CommandIdStep = 0x10;
 constexpr DWORD FormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// Posted to the window for the work that waits for its message loop.
+constexpr UINT RunLaterMessage = WM_APP + 1;
 
 // Room a button's frame takes from its caption, at 96 dots per inch.
 constexpr int ButtonPadding = 8;
@@ -290,6 +293,18 @@ void NativeForm::ShowMenu(POINT at)
         command->second.handler();
 }
 
+void NativeForm::OnDropFiles(std::function<void(const std::vector<std::string>& paths)> handler)
+{
+    drops_ = std::move(handler);
+    DragAcceptFiles(window_, TRUE);
+}
+
+void NativeForm::Later(std::function<void()> handler)
+{
+    later_.push_back(std::move(handler));
+    PostMessageW(window_, RunLaterMessage, 0, 0);
+}
+
 int NativeForm::Run()
 {
     ShowWindow(window_, SW_SHOWNORMAL);
@@ -341,6 +356,30 @@ LRESULT CALLBACK NativeForm::Procedure(HWND window, UINT message, WPARAM wParam,
                 command->second.handler();
                 return 0;
             }
+        }
+        break;
+    case WM_DROPFILES:
+        if (form && form->drops_) {
+            const auto drop = reinterpret_cast<HDROP>(wParam);
+            std::vector<std::string> paths(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+            for (UINT i = 0; i < paths.size(); ++i) {
+                std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+                path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+                paths[i] = Utf8(path);
+            }
+            // The drop's memory let go before the work, which may wait for
+            // the user.
+            DragFinish(drop);
+            form->drops_(paths);
+            return 0;
+        }
+        break;
+    case RunLaterMessage:
+        if (form && !form->later_.empty()) {
+            const std::function<void()> handler = std::move(form->later_.front());
+            form->later_.erase(form->later_.begin());
+            handler();
+            return 0;
         }
         break;
     case WM_ACTIVATE:

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 /// A top-level Win32 window built from a form description: the caption, the
 /// placement, the fixed client size with a single border, system menu and
@@ -38,6 +39,13 @@ public:
     /// keeps its own), and to its system menu; runs `handler` when it is
     /// chosen.
     void AddMenuCommand(const std::string& text, std::function<void()> handler);
+
+    /// Runs `handler` with the paths of the files dropped onto the window,
+    /// once the drop is over.
+    void OnDropFiles(std::function<void(const std::vector<std::string>& paths)> handler);
+
+    /// Runs `handler` once the message loop has shown the window.
+    void Later(std::function<void()> handler);
 
     /// Shows the window and runs the message loop until it is closed;
     /// returns the exit code.
@@ -77,4 +85,6 @@ private:
     std::map<std::string, MadeControl> controls_;
     std::map<int, std::function<void()>> clicks_;
     std::map<UINT, MenuCommand> commands_;  // by their identifiers
+    std::function<void(const std::vector<std::string>&)> drops_;
+    std::vector<std::function<void()>> later_;
 };

@@ -8,14 +8,19 @@
 #include "platform/ProcessArguments.h"
 #include "platform/ShowMessage.h"
 #include "window/StartFolder.h"
+#include "window/FreeNumbers.h"
+#include "window/OfferPlan.h"
 #include "window/UndoLastCopy.h"
 #include "window/Unit1Description.h"
 #include "window/win32/NativeForm.h"
+#include "window/win32/PlanFileDialog.h"
 #include "platform/windows/WideText.h"
 
 #include <windows.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -131,8 +136,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         ShowBox(title, AsParagraphs(*answer), MB_ICONINFORMATION);
         return 0;
     }
+    std::optional<std::string> handedPlan;
     try {
-        EnterStartFolder(arguments);
+        handedPlan = EnterStartFolder(arguments);
     } catch (const Exception& error) {
         ShowBox(title, ErrorBoxText(error), MB_ICONSTOP);
         return 2;
@@ -140,6 +146,22 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 
     NativeForm form(Form1Description, instance, LoadIconW(instance, L"MAINICON"));
     form.OnClick("Button2", [&] { RunCommand(title, [&] { CopyBlock(form.Text("SEdit"), form.Text("DEdit")); }); });
+    const auto offerPlan = [&](const std::string& path) { RunCommand(title, [&] { OfferPlan(path); }); };
+    form.AddMenuCommand(FreeNumbersMenuText, [&] { RunCommand(title, [&] { ShowFreeNumbers(form.Text("DEdit")); }); });
+    form.AddMenuCommand(ApplyPlanMenuText, [&] {
+        // Chosen with the arrow cursor, before the work's busy one.
+        if (const auto path = ChoosePlanFile(form.Window()))
+            offerPlan(*path);
+    });
     form.AddMenuCommand(UndoMenuText, [&] { RunCommand(title, UndoLastCopy); });
+    form.OnDropFiles([&](const std::vector<std::string>& paths) {
+        if (paths.size() == 1)
+            offerPlan(paths.front());
+        else
+            ShowBox(title, "Перетащите в окно один файл плана.", 0);
+    });
+    // A plan handed over is offered once the window is up.
+    if (handedPlan)
+        form.Later([&] { offerPlan(*handedPlan); });
     return form.Run();
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <shlobj.h>
+#include <vector>
 
 #include <string>
 
@@ -111,6 +114,41 @@ TEST(NativeFormMenuTest, ACommandStandsInTheSystemMenuAndRunsFromThere)
     // The system's own commands stay the system's.
     SendMessageW(form.Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_EQ(runs, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Files dropped onto the window arrive as the shell hands them over, in a
+// WM_DROPFILES of its memory: each path whole, in UTF-8, once the drop is
+// let go.
+TEST(NativeFormDropTest, DroppedFilesReachTheHandlerByTheirFullPaths)
+{
+    NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
+    std::vector<std::vector<std::string>> drops;
+    form.OnDropFiles([&](const std::vector<std::string>& paths) { drops.push_back(paths); });
+    EXPECT_TRUE(GetWindowLongW(form.Window(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+
+    const std::wstring longName = L"C:\\" + std::wstring(300, L'д') + L"\\plan.txt";
+    const std::wstring names = L"C:\\мои планы\\план.txt" + std::wstring(1, L'\0') + longName + std::wstring(2, L'\0');
+    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    ASSERT_TRUE(memory);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(drop + 1, names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SendMessageW(form.Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+
+    const std::string longPath = "C:\\" + [] {
+        std::string letters;
+        for (int i = 0; i < 300; ++i)
+            letters += "д";
+        return letters;
+    }() + "\\plan.txt";
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops.front(), (std::vector<std::string>{"C:\\мои планы\\план.txt", longPath}));
 }
 
 } // namespace
