@@ -53,7 +53,10 @@ std::error_code Replace(const std::string& from, const std::string& to);
 /// (a folder without permission, say) is an error, not an absence.
 std::error_code Exists(const std::string& name, bool& exists);
 
-/// Removes the file's name.
+/// Removes the file's name. Where other programs may hold a file so that
+/// it cannot be removed (Windows), one that another holds is waited for a
+/// few seconds, and the name is free once this returns, even while the
+/// file itself waits for its other holders to close it.
 std::error_code Remove(const std::string& name);
 
 /// Pushes the entries of the folder that holds `name` (a relative name's:

@@ -153,6 +153,18 @@ void RemoveJournal(const std::string& name)
     }
 }
 
+// Removes a journal cut off before it touched the file, when it can: one
+// that another program will not let go is left for a later command, and is
+// never a reason to refuse what this one does. Another look may have
+// removed it already.
+void RemoveUnsealedJournal(const std::string& name)
+{
+    try {
+        RemoveFileIfThere(name);
+    } catch (const EFDeleteError&) {
+    }
+}
+
 } // namespace
 
 std::string JournalNameOf(const TFileStream& file)
@@ -166,9 +178,13 @@ std::optional<std::vector<JournalRange>> PlayBackEarlierJournal(TFileStream& fil
     if (!FileExists(journal))
         return std::nullopt;
     const std::optional<Recorded> undone = PlayBackIfSealed(file, journal);
-    RemoveJournal(journal);
-    if (!undone)
+    if (!undone) {
+        RemoveUnsealedJournal(journal);
         return std::nullopt;
+    }
+    // A sealed one must go before anything else changes the file: played
+    // back again later, it would undo what came after it.
+    RemoveJournal(journal);
     return undone->ranges;
 }
 
@@ -192,6 +208,6 @@ bool SealedEarlierJournalBeside(const TFileStream& file)
     // Not sealed: cut off before the file was touched. Removing it changes
     // the folder, not the file, so a look may do it.
     journal.reset();
-    RemoveFileIfThere(name);
+    RemoveUnsealedJournal(name);
     return false;
 }

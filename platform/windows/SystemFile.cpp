@@ -20,6 +20,10 @@ HANDLE AsHandle(Handle handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// How long a file that another program holds is waited for, in
+// milliseconds: as long as the index file is waited for.
+constexpr ULONGLONG PatienceForAnotherHolder = 5000;
+
 std::error_code LastError()
 {
     return {static_cast<int>(GetLastError()), std::system_category()};
@@ -107,12 +111,12 @@ std::error_code Transfer(SystemCall which, Handle handle, std::int64_t offset, B
 }
 
 // Opens the existing file `name` on a disk for `access`, shared with
-// readers only.
-std::error_code OpenOnDisk(const std::string& name, DWORD access, Handle& handle)
+// readers only, and with those who remove it where `share` says so.
+std::error_code OpenOnDisk(const std::string& name, DWORD access, Handle& handle, DWORD share = FILE_SHARE_READ)
 {
     if (const auto fault = Injected(SystemCall::Open, CallDetails{name}))
         return fault;
-    const HANDLE file = CreateFileW(SystemPath(name).c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const HANDLE file = CreateFileW(SystemPath(name).c_str(), access, share, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return OpenFailure(name);
@@ -167,10 +171,10 @@ std::error_code OpenShared(const std::string& name, Handle& handle, std::string&
 
 std::error_code OpenForReading(const std::string& name, Handle& handle)
 {
-    // Share modes are the hold on Windows: reading beside others is all it
-    // takes.
-    std::string opened;
-    return OpenShared(name, handle, opened);
+    // Share modes are the hold on Windows, and the file this one belongs to
+    // is held already: reading beside others is all it takes. A reader never
+    // keeps another from removing a journal that it looks at too.
+    return OpenOnDisk(name, GENERIC_READ, handle, FILE_SHARE_READ | FILE_SHARE_DELETE);
 }
 
 std::error_code OpenForWriting(const std::string& name, Handle& handle)
@@ -208,11 +212,43 @@ std::error_code Remove(const std::string& name)
 {
     if (const auto fault = Injected(SystemCall::Delete, CallDetails{name}))
         return fault;
-    if (DeleteFileW(SystemPath(name).c_str()))
-        return {};
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? std::make_error_code(std::errc::no_such_file_or_directory)
-                                         : std::error_code{static_cast<int>(error), std::system_category()};
+    // Another program (an antivirus, an indexer, a sync program) may open a
+    // file it has just seen. Held without sharing its removal, the name is
+    // waited for, as a holder of the index file is. Held sharing it, a
+    // removed file keeps its name until the last holder closes it (on
+    // Windows 7 and 8, on FAT and exFAT, on some SMB servers): so the file is
+    // renamed aside first, and the name is free at once for the next file
+    // or look that needs it.
+    const std::wstring path = SystemPath(name);
+    const std::wstring aside =
+        SystemPath(name + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + ".removed");
+    const ULONGLONG deadline = GetTickCount64() + PatienceForAnotherHolder;
+    const auto heldByAnother = [&](DWORD error, const std::wstring& file) {
+        // Access is denied to a name whose removal is pending too; a
+        // read-only file or a folder is never waited for.
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                          (error == ERROR_ACCESS_DENIED &&
+                           !(GetFileAttributesW(file.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)));
+        return held && GetTickCount64() < deadline;
+    };
+    while (!MoveFileExW(path.c_str(), aside.c_str(), 0)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        if (!heldByAnother(error, path)) {
+            // Where nothing may be renamed, removed in place.
+            if (DeleteFileW(path.c_str()))
+                return {};
+            return GetLastError() == ERROR_FILE_NOT_FOUND ? std::make_error_code(std::errc::no_such_file_or_directory)
+                                                          : LastError();
+        }
+        Sleep(50);
+    }
+    // The name is free. The file goes once its last holder closes it; one
+    // that cannot go at all stays under the name aside, out of the way.
+    while (!DeleteFileW(aside.c_str()) && heldByAnother(GetLastError(), aside))
+        Sleep(50);
+    return {};
 }
 
 std::error_code Replace(const std::string& from, const std::string& to)

@@ -6,6 +6,7 @@
 #include "index/BlockLayout.h"
 #include "index/BlockStatus.h"
 #include "index/Checksum.h"
+#include "index/CopyBlock.h"
 #include "platform/Exception.h"
 #include "platform/FaultInjection.h"
 #include "platform/FileStream.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -279,6 +281,36 @@ TEST(JournalRaceTest, AJournalAnotherLookRemovesFirstIsNone)
             EXPECT_NO_THROW(BlockStatus({"208"})) << static_cast<int>(raced);
         }
         EXPECT_FALSE(fs::exists("Anim.idx-journal"));
+    }
+}
+
+// A journal that another program will not let go (held open on Windows):
+// one that is not sealed is left for a later command, and the look and the
+// copy go on; a sealed one, once played back, must go before anything else
+// changes the file, or a later playback would undo what came after it.
+TEST(JournalHeldTest, OnlyASealedJournalThatCannotGoStopsACommand)
+{
+    for (const bool sealed : {false, true}) {
+        WorkingFolder folder;
+        Changed([sealed](Bytes& j) {
+            if (!sealed)
+                j.resize(j.size() - 100);
+        })();
+        {
+            FaultHookScope hook([](SystemCall call, const sysfile::CallDetails& details) {
+                return sysfile::InjectedFault{call == SystemCall::Delete && details.file.ends_with("-journal") ? EACCES : 0};
+            });
+            if (sealed) {
+                EXPECT_THROW(BlockStatus({"208"}), EFDeleteError);
+                EXPECT_THROW(CopyBlock("208", "211"), EFDeleteError);
+                EXPECT_TRUE(ReadFile("Anim.idx") == Untouched());
+            } else {
+                EXPECT_NO_THROW(BlockStatus({"208"}));
+                EXPECT_NO_THROW(CopyBlock("208", "211"));
+                EXPECT_TRUE(BlockBytes(ReadFile("Anim.idx"), 211) == BlockBytes(PartCopied(), 208));
+            }
+        }
+        EXPECT_TRUE(fs::exists("Anim.idx-journal")) << sealed;
     }
 }
 

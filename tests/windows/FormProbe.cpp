@@ -7,11 +7,17 @@
 //   form-probe code-page       the console's output code page
 //   form-probe version FILE    the version information of FILE, "NAME=VALUE"
 //   form-probe manifest FILE   the application manifest of FILE
+//   form-probe hold FILE MS [delete]
+//                              opens FILE as a scanner or indexer would,
+//                              sharing reads and writes (and removal with
+//                              "delete"), prints "held", keeps it MS
+//                              milliseconds and closes it
 // Exits 1 when the window or resource is not there.
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -106,6 +112,20 @@ int Message(const std::wstring& title)
     return 0;
 }
 
+int Hold(const std::wstring& file, DWORD milliseconds, bool shareDelete)
+{
+    const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | (shareDelete ? FILE_SHARE_DELETE : 0), nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(milliseconds);
+    CloseHandle(held);
+    return 0;
+}
+
 int Version(const std::wstring& file)
 {
     DWORD ignored = 0;
@@ -167,6 +187,8 @@ int main(int argc, char* argv[])
     }
     if (command == "message" && argc == 3)
         return Message(Widen(argv[2]));
+    if (command == "hold" && (argc == 4 || argc == 5))
+        return Hold(Widen(argv[2]), static_cast<DWORD>(std::atol(argv[3])), argc == 5);
     HWND form = FindWindowW(L"TForm1", nullptr);
     if (!form)
         return 1;
