@@ -33,14 +33,13 @@ std::optional<std::string> AnswerWithoutWindow(const std::vector<std::string>& a
 namespace {
 
 // Whether the file at `path` can be read, and reads as a plan of at least
-// one copy: an empty file, whatever its name, is no plan handed over.
+// one copy: an empty file, whatever its name, is no plan handed over, nor
+// is one too large to read.
 bool ReadsAsPlan(const std::string& path)
 {
     try {
         return !ReadPlan(path, path).copies.empty();
-    } catch (const PlanError&) {
-        return false;
-    } catch (const Exception&) {
+    } catch (const std::exception&) {
         return false;
     }
 }

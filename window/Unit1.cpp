@@ -3,11 +3,11 @@
 #include "index/CopyBlock.h"
 #include "window/Application.h"
 #include "index/Messages.h"
-#include "window/QtFormBuilder.h"
-#include "window/Unit1Description.h"
 #include "window/FreeNumbers.h"
 #include "window/OfferPlan.h"
+#include "window/QtFormBuilder.h"
 #include "window/UndoLastCopy.h"
+#include "window/Unit1Description.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -18,8 +18,8 @@
 #include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QMimeData>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 #include <QTranslator>
@@ -44,6 +44,20 @@ QString DraggedFile(const QMimeData* data)
     if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
         return {};
     return data->urls().front().toLocalFile();
+}
+
+// The toolkit's open-file dialog for a plan, on the working folder; the
+// path chosen, or nothing. The dialog speaks the window's language where
+// the toolkit's translations are installed (a platform's own dialog speaks
+// the user's); they are taken back with it, so that nothing else changes.
+QString ChoosePlanFile(QWidget* parent)
+{
+    QTranslator russian;
+    if (russian.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&russian);
+    return QFileDialog::getOpenFileName(parent, QString::fromUtf8("Применить план"), QDir::currentPath(),
+                                        QString::fromUtf8("Планы (*.txt *.plan);;Все файлы (*)"));
 }
 
 } // namespace
@@ -109,16 +123,8 @@ void TForm1::FreeNumbersItemClick()
 
 void TForm1::ApplyPlanItemClick()
 {
-    // The toolkit's own dialog in the window's language, where the toolkit's
-    // translations are installed; a platform's own dialog speaks the
-    // user's. Removed with the dialog, so that nothing else changes.
-    QTranslator russian;
-    if (russian.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&russian);
     // Chosen with the arrow cursor, before the work's busy one.
-    const QString path = QFileDialog::getOpenFileName(this, QString::fromUtf8("Применить план"), QDir::currentPath(),
-                                                      QString::fromUtf8("Планы (*.txt *.plan);;Все файлы (*)"));
+    const QString path = ChoosePlanFile(this);
     if (!path.isEmpty())
         OfferPlanFile(path);
 }
