@@ -76,22 +76,23 @@ shown=$(message_text)
   fail "the free numbers: $shown"
 answer Return
 
-# The field's own menu comes first: the window's items are its last three.
-plan_item="Up Up Return"
-choose Menu "$plan_item"
-activate "$(wait_for_dialog)"
-xdotool type --delay 50 "$work/folder/plan.txt"
-xdotool key Return
+# Chooses «Применить план…» on a field, whose own items come first (the
+# window's are its last three), and types the name $1 into the dialog.
+choose_plan() {
+  choose Menu "Up Up Return"
+  activate "$(wait_for_dialog)"
+  xdotool type --delay 50 "$1"
+  xdotool key Return
+}
+
+choose_plan "$work/folder/plan.txt"
 shown=$(message_text)
 [[ $shown == $'Применить план plan.txt?\n\nКопирований: 2, блоков: 4.\nстрока 1: блок 401 на 950\nстрока 2: блоки 402–404 на 951–953' ]] ||
   fail "the question: $shown"
 answer Escape
 cmp -s Anim.idx "$work/original" || fail "answered «Нет», and the file changed"
 
-choose Menu "$plan_item"
-activate "$(wait_for_dialog)"
-xdotool type --delay 50 plan.txt
-xdotool key Return
+choose_plan plan.txt
 answer Return
 [[ $(message_text) == "Усё!" ]] || fail "the plan made said: $(message_text)"
 answer Return
@@ -103,10 +104,7 @@ answer Return
 answer Return
 cmp -s Anim.idx "$work/original" || fail "the plan was not taken back"
 
-choose Menu "$plan_item"
-activate "$(wait_for_dialog)"
-xdotool type --delay 50 refused.txt
-xdotool key Return
+choose_plan refused.txt
 shown=$(message_text)
 [[ $shown == $'refused.txt:3: Новый блок 950 используется! (его заполняет строка 1)\n\nНичего не изменено.' ]] ||
   fail "the refusal: $shown"
