@@ -54,7 +54,7 @@ FreeRunsFound FreeRuns(std::optional<std::int32_t> asked, std::size_t most)
         if (run.length > found.longest.length)
             found.longest = run;
         const std::int32_t first = std::max(run.start, from);
-        if (run.length > 0 && run.start + run.length > from) {
+        if (run.start + run.length > from) {
             if (found.runs.size() < most)
                 found.runs.push_back({first, run.start + run.length - first});
             else

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 // 600 blocks (numbers 200 to 799), long enough that a scan reads it in
@@ -88,6 +92,69 @@ TEST_F(FreeBlocksTest, FindsRunsOfEmptyBlocksThatDoNotOverlap)
     EXPECT_EQ(none->longest, 52);
     EXPECT_EQ(none->longestStart, 699);
     EXPECT_EQ(none->last, 799);
+}
+
+} // namespace
+
+namespace {
+
+std::string Said(const FreeRun& run)
+{
+    return std::to_string(run.start) + "+" + std::to_string(run.length);
+}
+
+// The runs of empty blocks from a number on, and the longest of the whole
+// file, over 300 blocks (200 to 499) read in several pieces: empty 200,
+// 202-204, 207-214, 216-299 (84), 400-483 (84 again) and 485-499.
+TEST(FreeRunsTest, ListsTheRunsFromANumberAndTheLongestOfTheFile)
+{
+    WorkingFolder folder;
+    Bytes file = EmptyIndex(300);
+    std::vector<std::int32_t> used = {201, 205, 206, 215, 484};
+    for (std::int32_t number = 300; number < 400; ++number)
+        used.push_back(number);
+    for (const std::int32_t number : used)
+        SetFirstField(file, number, number % BlockEntries, 0);
+    WriteFile("Anim.idx", file);
+
+    const struct {
+        std::optional<std::int32_t> from;
+        std::size_t most;
+        std::int32_t listedFrom;
+        std::vector<std::string> runs;
+        std::int64_t more;
+    } rows[] = {
+        {std::nullopt, 10, 200, {"200+1", "202+3", "207+8", "216+84", "400+84", "485+15"}, 0},
+        {std::nullopt, 2, 200, {"200+1", "202+3"}, 4},
+        {210, 10, 210, {"210+5", "216+84", "400+84", "485+15"}, 0},
+        // Just past a run: that run is behind.
+        {205, 1, 205, {"207+8"}, 3},
+        {499, 10, 499, {"499+1"}, 0},
+        {350, 10, 350, {"400+84", "485+15"}, 0},
+        // Outside the file: from its first block.
+        {500, 1, 200, {"200+1"}, 5},
+        {199, 1, 200, {"200+1"}, 5},
+    };
+    for (const auto& row : rows) {
+        const FreeRunsFound found = FreeRuns(row.from, row.most);
+        std::vector<std::string> runs;
+        for (const FreeRun& run : found.runs)
+            runs.push_back(Said(run));
+        const std::string from = row.from ? std::to_string(*row.from) : "none";
+        EXPECT_EQ(found.from, row.listedFrom) << from;
+        EXPECT_EQ(runs, row.runs) << from;
+        EXPECT_EQ(found.more, row.more) << from;
+        // Of two runs alike, the first.
+        EXPECT_EQ(Said(found.longest), "216+84") << from;
+    }
+    EXPECT_TRUE(OtherProcessCanLock("Anim.idx")) << "the scan left the file held";
+
+    for (std::int32_t number = 200; number < 500; ++number)
+        SetFirstField(file, number, 0, 0);
+    WriteFile("Anim.idx", file);
+    const FreeRunsFound full = FreeRuns(std::nullopt, 10);
+    EXPECT_TRUE(full.runs.empty());
+    EXPECT_EQ(full.longest.length, 0);
 }
 
 } // namespace
