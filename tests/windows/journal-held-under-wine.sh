@@ -33,7 +33,7 @@ hold_journal() {
 
 # Shared for removal: a look removes it, and a copy and a look after it, while
 # the other still holds it, find no journal in the way.
-hold_journal 8000 delete
+hold_journal 15000 delete
 out=$(run status 950) || fail "a look beside a journal held shared exited with $?: $out"
 [[ $out == "950 empty" ]] || fail "a look beside a journal held shared printed: $out"
 out=$(run copy 401 950) || fail "a copy after it exited with $?: $out"
