@@ -143,12 +143,21 @@ private:
         on->setFocus();
         MenuSeen seen;
         QTimer menuWatcher;
+        const QFileDialog* typedInto = nullptr;
         QObject::connect(&menuWatcher, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
                 dialog && dialog->isVisible()) {
-                seen.dialogs.append(dialog->windowTitle());
-                QTest::keyClicks(dialog->focusWidget(), file);
-                QTest::keyClick(dialog->focusWidget(), file.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+                // Typed into its name field once; Enter again while the
+                // name's completions, shown as it was typed, took the first.
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name || !name->isVisible())
+                    return;
+                if (dialog != typedInto) {
+                    typedInto = dialog;
+                    seen.dialogs.append(dialog->windowTitle());
+                    QTest::keyClicks(name, file);
+                }
+                QTest::keyClick(name, file.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
                 return;
             }
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -479,8 +488,9 @@ private slots:
                                                 "строка 1: блок 201 на 203\nстрока 2: блок 203 на 200");
         const QString item = QStringLiteral("Применить план…");
 
+        // The dialog opens on the working folder: the name alone is enough.
         // Нет (Esc): nothing changes. No file chosen: nothing is asked.
-        MenuSeen seen = ChooseMenuItem(form->Button2, item, Qt::Key_Escape, plan);
+        MenuSeen seen = ChooseMenuItem(form->Button2, item, Qt::Key_Escape, QStringLiteral("plan.txt"));
         QCOMPARE(seen.dialogs, QStringList{QStringLiteral("Применить план")});
         QCOMPARE(seen.messages, QStringList{question});
         QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
@@ -490,7 +500,7 @@ private slots:
         QVERIFY(!std::filesystem::exists("Anim.idx-history"));
 
         // Да (Enter): made as one change, which the menu's undo takes back.
-        seen = ChooseMenuItem(form->Button2, item, Qt::Key_Return, plan);
+        seen = ChooseMenuItem(form->Button2, item, Qt::Key_Return, QStringLiteral("plan.txt"));
         QCOMPARE(seen.messages, (QStringList{question, QStringLiteral("Усё!")}));
         QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(WithBlockCopied(FixtureIndex(), 201, 203), 201, 200));
         QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"apply " + plan.toStdString()});

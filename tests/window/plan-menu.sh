@@ -80,12 +80,21 @@ answer Return
 # window's are its last three), and types the name $1 into the dialog.
 choose_plan() {
   choose Menu "Up Up Return"
-  activate "$(wait_for_dialog)"
+  local dialog
+  dialog=$(wait_for_dialog)
+  activate "$dialog"
   xdotool type --delay 50 "$1"
-  xdotool key Return
+  # Enter again while the name's completions, shown as it was typed, took
+  # the first.
+  for _ in 1 2 3; do
+    xdotool key Return
+    sleep 0.5
+    xdotool search --onlyvisible --name '^Применить план$' 2>/dev/null | grep -qx "$dialog" || return 0
+  done
+  fail "the open-file dialog took no name"
 }
 
-choose_plan "$work/folder/plan.txt"
+choose_plan plan.txt
 shown=$(message_text)
 [[ $shown == $'Применить план plan.txt?\n\nКопирований: 2, блоков: 4.\nстрока 1: блок 401 на 950\nстрока 2: блоки 402–404 на 951–953' ]] ||
   fail "the question: $shown"
