@@ -5,7 +5,13 @@
 #   folder that has no limit of its own a limit of SECONDS.
 # Tests that GoogleTest discovers get theirs with
 #   gtest_discover_tests(... PROPERTIES TIMEOUT ${BRENNVIK_CASE_TIMEOUT}).
-set(BRENNVIK_CASE_TIMEOUT 120)
+# The sanitizer build runs the long walks (every stop of a crash, say)
+# several times slower.
+if(BRENNVIK_SANITIZE)
+  set(BRENNVIK_CASE_TIMEOUT 480)
+else()
+  set(BRENNVIK_CASE_TIMEOUT 120)
+endif()
 
 function(brennvik_test_timeouts seconds)
   get_property(names DIRECTORY PROPERTY TESTS)
