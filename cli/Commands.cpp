@@ -218,9 +218,24 @@ int Run(const Invocation& invocation, std::FILE* out, std::FILE* err, const Writ
         return Undo(invocation, out, err, write, made);
     case Invocation::Action::History: {
         std::string lines;
-        for (const RecordedChange& change : RecordedChanges())
-            lines += ChangeLine(change) + '\n';
-        if (lines.empty())
+        std::string damaged;
+        std::string newer;  // when the change after it was made
+        for (const RecordedChange& change : RecordedChanges()) {
+            if (!change.damaged) {
+                lines += ChangeLine(change) + '\n';
+                newer = LocalTimeText(change.time);
+                continue;
+            }
+            // Named once, apart from the lines that scripts read.
+            const std::string which = !change.origin.empty() ? "made at " + LocalTimeText(change.time)
+                                      : newer.empty()        ? std::string("recorded as the newest")
+                                                             : "recorded before the one of " + newer;
+            damaged += "brennvik-cli: the change " + which +
+                       " cannot be read from the history: it cannot be taken back; 'brennvik-cli undo --forget' "
+                       "drops it once it is the newest\n";
+        }
+        write(err, damaged);
+        if (lines.empty() && damaged.empty())
             write(err, "brennvik-cli: no change is recorded: there is nothing undo could take back\n");
         write(out, lines);
         return ExitDone;

@@ -98,3 +98,38 @@ std::string UndoQuestionText(const std::string& change)
 {
     return "Отменить последнее копирование?\n\n" + change;
 }
+
+std::string InterruptedWorkText(std::int64_t first, std::int64_t last, std::int64_t copies, bool undoing)
+{
+    const std::string what = copies > 1 ? "плана из " + std::to_string(copies) + " копирований"
+                             : first == last
+                                 ? "копирования в блок " + std::to_string(first)
+                                 : "копирования в блоки " + std::to_string(first) + "–" + std::to_string(last);
+    if (undoing)
+        return "Запись о прерванной отмене " + what;
+    // "о прерванном копировании", "о прерванном плане".
+    return "Запись о прерванном " + std::string(copies > 1 ? "плане" : "копировании") + what.substr(what.find(' '));
+}
+
+std::string FileSizeDiffersText(std::int64_t size, std::int64_t recorded)
+{
+    return "в нём " + std::to_string(size) + " байт, а не " + std::to_string(recorded);
+}
+
+std::string BlockDiffersText(std::int64_t number)
+{
+    return "блок " + std::to_string(number) + " не такой, каким был до копирования или после него";
+}
+
+std::string ForeignFileText(const std::string& work, const std::string& file, const std::string& why,
+                            const std::string& aside)
+{
+    return work + " не применена: " + file + " с тех пор заменён другим файлом (" + why +
+           "), и в нём ничего не изменено. Запись отложена в " + aside + ".";
+}
+
+std::string UnreadableChangeText(const std::optional<std::string>& when)
+{
+    return "Последнее копирование " + (when ? "(" + *when + ") " : std::string()) +
+           "в истории повреждено: отменить его нельзя, ничего не изменено.";
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The texts of the index commands' outcomes, shown with ShowMessage.
@@ -46,6 +47,26 @@ std::string PlanUndoneText(std::int64_t copies);
 /// The notice that an undoing cut off was finished: of the copy onto the
 /// blocks from `first` to `last`, or of a plan of `copies` copies.
 std::string UndoFinishedText(std::int64_t first, std::int64_t last, std::int64_t copies);
+
+/// The record of an interrupted copy onto the blocks from `first` to
+/// `last`, or of a plan of `copies` copies, or of their undoing: the
+/// subject of ForeignFileText.
+std::string InterruptedWorkText(std::int64_t first, std::int64_t last, std::int64_t copies, bool undoing);
+
+/// Why a file is not the one a record was made in: its size, or a block
+/// that holds neither what it held before the change nor what it wrote.
+std::string FileSizeDiffersText(std::int64_t size, std::int64_t recorded);
+std::string BlockDiffersText(std::int64_t number);
+
+/// The notice that the record `work` (InterruptedWorkText) was not played
+/// back into `file`, another file than its own (`why`), and was set aside
+/// in the file `aside`.
+std::string ForeignFileText(const std::string& work, const std::string& file, const std::string& why,
+                            const std::string& aside);
+
+/// The refusal to take back a change whose record cannot be read: made at
+/// `when` (local time), when its head still tells.
+std::string UnreadableChangeText(const std::optional<std::string>& when);
 
 /// Nothing is recorded that could be taken back.
 inline constexpr const char* NothingToUndoText = "Отменять нечего: ни одного копирования не записано.";

@@ -18,6 +18,9 @@ namespace {
 RecordedChange Described(const Record& record)
 {
     RecordedChange change;
+    change.damaged = record.damaged;
+    if (record.head.ranges.empty())
+        return change;
     change.time = record.head.time;
     change.origin = record.head.origin;
     change.copies = static_cast<std::int64_t>(record.head.ranges.size());
@@ -74,24 +77,42 @@ std::optional<std::int64_t> FirstChangedBlock(TFileStream& file, TFileStream& hi
 }
 
 // The newest record of `history`, if any: read from its end, or, when a
-// record was cut off there (a look may find one that only the next holder
-// of the file cuts), walked to. One that is not whole cannot be taken back,
-// and says so.
-std::optional<Record> NewestOf(TFileStream& history, const TFileStream& file)
+// record there does not read (one cut off, that only the next holder of the
+// file cuts; a damaged one), from the whole list. One that is damaged, or
+// in another state than Made, cannot be taken back.
+std::optional<Record> NewestOf(TFileStream& history)
 {
     std::optional<Record> newest = NewestRecord(history);
     if (!newest || newest->state != RecordState::Made) {
         std::vector<Record> records = AllRecords(history).records;
-        while (!records.empty() && records.back().state != RecordState::Made && !RecordIntact(history, records.back()))
-            records.pop_back();
         if (records.empty())
             return std::nullopt;
-        newest = records.back();
+        newest = std::move(records.back());
     }
-    if (newest->state != RecordState::Made || !RecordIntact(history, *newest))
-        throw EJournalError("Cannot take back the newest change that " + history.FileName() +
-                            " records: it cannot be read; " + file.FileName() + " is left as it is");
+    if (!newest->damaged)
+        newest->damaged = newest->state != RecordState::Made || !RecordIntact(history, *newest);
     return newest;
+}
+
+// A character of what made a change as a line shows it: a control
+// character escaped as C writes it, so that a name holding a line break
+// stays on its line. Backslashes stay as they are, for Windows' paths.
+std::string Shown(unsigned char c)
+{
+    switch (c) {
+    case '\n':
+        return "\\n";
+    case '\t':
+        return "\\t";
+    case '\r':
+        return "\\r";
+    default:
+        break;
+    }
+    if (c >= 0x20 && c != 0x7F)
+        return std::string(1, static_cast<char>(c));
+    const char digits[] = "01234567";
+    return std::string{'\\', digits[c >> 6], digits[(c >> 3) & 7], digits[c & 7]};
 }
 
 } // namespace
@@ -105,13 +126,23 @@ std::string NewBlocksText(const RecordedChange& change)
     return std::to_string(change.first) + "-" + std::to_string(change.last);
 }
 
+std::string LocalTimeText(std::int64_t time)
+{
+    const auto since = static_cast<std::time_t>(time);
+    char when[32] = "?";
+    if (const std::tm* local = std::localtime(&since))
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
+    return when;
+}
+
 std::string ChangeLine(const RecordedChange& change)
 {
-    const auto time = static_cast<std::time_t>(change.time);
-    char when[32] = "?";
-    if (const std::tm* local = std::localtime(&time))
-        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
-    return std::string(when) + "  " + change.origin + "  " + NewBlocksText(change);
+    if (change.damaged)
+        return (change.origin.empty() ? "(when unknown)" : LocalTimeText(change.time)) + "  (damaged: cannot be read)";
+    std::string origin;
+    for (const char c : change.origin)
+        origin += Shown(static_cast<unsigned char>(c));
+    return LocalTimeText(change.time) + "  " + origin + "  " + NewBlocksText(change);
 }
 
 std::vector<RecordedChange> RecordedChanges()
@@ -121,8 +152,8 @@ std::vector<RecordedChange> RecordedChanges()
     const std::vector<Record> records = history ? AllRecords(*history).records : std::vector<Record>{};
     std::vector<RecordedChange> changes;
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
-        // A record cut off, or one being taken back by another, is no change.
-        if (record->state == RecordState::Made)
+        // A record being taken back by another is no change.
+        if (record->damaged || record->state == RecordState::Made)
             changes.push_back(Described(*record));
     }
     return changes;
@@ -133,7 +164,7 @@ UndoOutcome UndoNewestChange(UndoMode mode, const std::optional<RecordedChange>&
     const bool look = mode == UndoMode::DryRun;
     const auto file = look ? OpenIndexFileForReading() : OpenIndexFile();
     const std::unique_ptr<TFileStream> history = HistoryBeside(*file, look ? TFileMode::OpenRead : TFileMode::OpenWrite);
-    const std::optional<Record> found = history ? NewestOf(*history, *file) : std::nullopt;
+    const std::optional<Record> found = history ? NewestOf(*history) : std::nullopt;
     if (!found)
         return {};
     const Record& newest = *found;
@@ -145,6 +176,11 @@ UndoOutcome UndoNewestChange(UndoMode mode, const std::optional<RecordedChange>&
     if (mode == UndoMode::Forget) {
         history->SetSize(newest.start);
         history->Flush();
+        return outcome;
+    }
+    if (newest.damaged) {
+        outcome.refusal = UnreadableChangeText(newest.head.ranges.empty() ? std::nullopt
+                                                                          : std::optional(LocalTimeText(newest.head.time)));
         return outcome;
     }
     if ((outcome.changedBlock = FirstChangedBlock(*file, *history, newest, {"checking", 1, look ? 1 : 2}))) {
@@ -169,11 +205,15 @@ UndoOutcome UndoNewestChange(UndoMode mode, const std::optional<RecordedChange>&
         throw EWriteError("Stream write error; the change will be taken back the next time " + file->FileName() +
                           " is opened");
     }
-    // Not flushed: should the record come back after a power cut, it is
-    // Undoing, and the next open writes back the bytes the file holds.
+    // Flushed before "Усё!": after it, a power cut must not bring back a
+    // change as being taken back. The old bytes are on disk already, so a
+    // failure here leaves the record Undoing, which the next open finishes.
     try {
         history->SetSize(newest.start);
+        history->Flush();
     } catch (const Exception&) {
+        throw EWriteError("Stream write error; the change was taken back, and its record goes the next time " +
+                          file->FileName() + " is opened");
     }
     return outcome;
 }

@@ -13,6 +13,7 @@ struct RecordedChange {
     std::int64_t blocks = 0;
     std::int64_t first = 0;  // of a single copy or range: its new blocks
     std::int64_t last = 0;
+    bool damaged = false;    // its record cannot be read; `time` is known when `origin` is not empty
 
     bool operator==(const RecordedChange&) const = default;
 };
@@ -20,12 +21,17 @@ struct RecordedChange {
 /// Its new blocks: "950", "970-973", or a plan's "3 copies, 4 blocks".
 std::string NewBlocksText(const RecordedChange& change);
 
-/// One line for it: when it was made (local time), what made it, and its
-/// new blocks, apart by two spaces.
+/// When it was made, in local time: "2026-12-17 14:02:11".
+std::string LocalTimeText(std::int64_t time);
+
+/// One line for it: when it was made (local time), what made it (its
+/// control characters escaped as C writes them, "\\n" or "\\033"), and
+/// its new blocks, apart by two spaces. A damaged one:
+/// when, if its head tells, and "(damaged: cannot be read)".
 std::string ChangeLine(const RecordedChange& change);
 
-/// The changes the history records, newest first. A look: "Anim.idx" is held
-/// shared, and nothing changes.
+/// The changes the history records, newest first, damaged ones among them.
+/// A look: "Anim.idx" is held shared, and nothing changes.
 /// @throws as OpenIndexFileForReading, EReadError
 std::vector<RecordedChange> RecordedChanges();
 
@@ -36,8 +42,9 @@ enum class UndoMode {
 };
 
 /// What came of an undo: nothing recorded; a refusal (a new block of the
-/// change no longer holds what it wrote); or the change taken back (would
-/// be, in a dry run; dropped, for Forget).
+/// change no longer holds what it wrote, or its record cannot be read); or
+/// the change taken back (would be, in a dry run; dropped, for Forget: a
+/// damaged one too).
 struct UndoOutcome {
     std::optional<RecordedChange> change;  // none: nothing to take back
     std::optional<std::string> refusal;
@@ -53,6 +60,5 @@ struct UndoOutcome {
 /// With `expected`, the change a user agreed to take back: should the
 /// newest be another by now (another program made a change meanwhile),
 /// nothing changes, and the refusal says so.
-/// @throws as OpenIndexFile, EReadError, EWriteError, EJournalError when the
-///         newest record cannot be read
+/// @throws as OpenIndexFile, EReadError, EWriteError
 UndoOutcome UndoNewestChange(UndoMode mode, const std::optional<RecordedChange>& expected = std::nullopt);

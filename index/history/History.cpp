@@ -4,10 +4,12 @@
 #include "index/history/PlayBack.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/ShowMessage.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -101,6 +103,110 @@ std::optional<Record> RecordStartingAt(TFileStream& history, std::int64_t start,
     return record;
 }
 
+// A stretch that reads as no record: damaged. Its head is kept when it
+// still reads.
+Record DamagedStretch(TFileStream& history, std::int64_t start, std::int64_t end)
+{
+    Record record;
+    record.start = start;
+    record.length = end - start;
+    record.damaged = true;
+    if (std::optional<RecordHead> head = HeadAt(history, start, end))
+        record.head = std::move(*head);
+    return record;
+}
+
+// The next record after `from` (8-aligned) that stands whole within
+// `stop`, found by its head mark; and the last head mark passed on the way
+// whose head reads (-1: none).
+struct NextRecord {
+    std::optional<Record> record;
+    std::int64_t lastHead = -1;
+};
+
+NextRecord FindNextRecord(TFileStream& history, std::int64_t from, std::int64_t stop)
+{
+    NextRecord found;
+    std::vector<unsigned char> piece(1 << 20);
+    for (std::int64_t base = from; stop - base >= 8;) {
+        const std::int64_t now = std::min<std::int64_t>(stop - base, static_cast<std::int64_t>(piece.size())) / 8 * 8;
+        history.Seek(base);
+        history.ReadBuffer(piece.data(), static_cast<std::size_t>(now));
+        for (std::int64_t i = 0; i < now; i += 8) {
+            if (!std::equal(RecordMark.begin(), RecordMark.end(), piece.begin() + i))
+                continue;
+            if ((found.record = RecordStartingAt(history, base + i, stop)))
+                return found;
+            if (HeadAt(history, base + i, stop))
+                found.lastHead = base + i;
+        }
+        base += now;
+    }
+    return found;
+}
+
+// Whether the last bytes of the `end` bytes of `history` are the state of a
+// record sealed and made, or being taken back: no record cut off while it
+// was written, which is Pending.
+bool EndsInASettledState(TFileStream& history, std::int64_t end)
+{
+    if (end < 8)
+        return false;
+    std::array<unsigned char, TrailerSize> trailer{};
+    std::copy(RecordEndMark.begin(), RecordEndMark.end(), trailer.begin());
+    history.Seek(end - 8);
+    history.ReadBuffer(&trailer[TrailerSize - 8], 8);
+    const std::optional<RecordTrailer> read = DecodeTrailer(trailer.data());
+    return read && read->state && read->state != RecordState::Pending;
+}
+
+// The records in the first `stop` bytes of `history`, walked from its
+// start: past a stretch that is no record, to the next record that stands
+// whole, the stretch kept as one damaged record. When nothing follows
+// `stop` (`followed` false), a stretch at the end is a record cut off while
+// it was written, and left out, unless it ends in a settled state.
+std::vector<Record> RecordsBefore(TFileStream& history, std::int64_t stop, bool followed)
+{
+    std::vector<Record> records;
+    for (std::int64_t at = 0; at < stop;) {
+        if (std::optional<Record> record = RecordStartingAt(history, at, stop)) {
+            at = record->End();
+            records.push_back(std::move(*record));
+            continue;
+        }
+        NextRecord next = FindNextRecord(history, at + 8, stop);
+        if (next.record) {
+            records.push_back(DamagedStretch(history, at, next.record->start));
+            at = next.record->End();
+            records.push_back(std::move(*next.record));
+            continue;
+        }
+        std::int64_t tail = at;
+        if (!followed && next.lastHead > at) {
+            // A damaged record, then one cut off after it.
+            records.push_back(DamagedStretch(history, at, next.lastHead));
+            tail = next.lastHead;
+        }
+        if (followed || (EndsInASettledState(history, stop) && HeadAt(history, tail, stop)))
+            records.push_back(DamagedStretch(history, tail, stop));
+        break;
+    }
+    return records;
+}
+
+std::string TrimFailedText(const std::string& name, const Exception& error)
+{
+    return name + " has grown past " + std::to_string(HistoryLimit >> 20) + " MiB and cannot be trimmed (" +
+           error.Message() + "); the change was made. Make room on its disk and let new files be made in its " +
+           "folder, and the next change trims it.";
+}
+
+std::string TrimFolderUnflushedText(const std::string& name)
+{
+    return name + " was trimmed, but its folder could not be flushed: a power cut may bring back the history as it "
+                  "was before, which holds every change; the next command flushes the folder again.";
+}
+
 } // namespace
 
 std::string HistoryNameOf(const TFileStream& file)
@@ -115,32 +221,37 @@ std::optional<Record> NewestRecord(TFileStream& history)
 
 WholeRecords AllRecords(TFileStream& history)
 {
-    WholeRecords whole;
     const std::int64_t size = history.Size();
     // Read from the end while the records there stand whole, which they
-    // do unless a power cut tore the newest: one read a record.
+    // do unless one is damaged or a power cut tore the newest: one read a
+    // record.
     std::vector<Record> newestFirst;
-    for (std::int64_t end = size; end > 0;) {
+    std::int64_t end = size;
+    while (end > 0) {
         std::optional<Record> record = RecordEndingAt(history, 0, end);
         if (!record)
             break;
         end = record->start;
         newestFirst.push_back(std::move(*record));
-        if (end == 0) {
-            whole.records.assign(newestFirst.rbegin(), newestFirst.rend());
-            whole.end = size;
-            return whole;
-        }
     }
-    // Its end torn: walked from the start, as far as the records stand.
-    for (std::int64_t start = 0;;) {
-        std::optional<Record> record = RecordStartingAt(history, start, size);
-        if (!record)
-            break;
-        start = record->End();
-        whole.end = start;
-        whole.records.push_back(std::move(*record));
+    WholeRecords whole;
+    if (end > 0)
+        whole.records = RecordsBefore(history, end, end < size);
+    whole.records.insert(whole.records.end(), newestFirst.rbegin(), newestFirst.rend());
+    for (Record& record : whole.records) {
+        if (record.damaged)
+            continue;
+        // Only the newest may be in another state than Made: a change or an
+        // undoing cut off, which the next holder of the file finishes. A
+        // state this version does not read is never played back.
+        const bool newest = &record == &whole.records.back();
+        record.damaged = !record.state || (!newest && record.state != RecordState::Made) || !RecordIntact(history, record);
     }
+    // A Pending record that fails its checksum was cut off before its
+    // flush, so before the file was touched: no record.
+    if (!whole.records.empty() && whole.records.back().damaged && whole.records.back().state == RecordState::Pending)
+        whole.records.pop_back();
+    whole.end = whole.records.empty() ? 0 : whole.records.back().End();
     return whole;
 }
 
@@ -179,44 +290,75 @@ void PlayBackRecord(TFileStream& file, TFileStream& history, const Record& recor
     PlayBackOldBlocks(file, history, record.start + record.head.oldAt, record.head.ranges, stage);
 }
 
-void TrimHistory(const std::string& name, std::int64_t limit, std::int64_t trimmedSize)
+std::string TrimmedNameOf(const std::string& name)
 {
-    const std::string trimmed = name + "-trimmed";
+    return name + "-trimmed";
+}
+
+void TrimHistory(const std::string& name, std::int64_t limit, std::int64_t trimmedSize, bool tell)
+{
+    const std::string trimmed = TrimmedNameOf(name);
     try {
-        std::vector<Record> records;
+        // The new file first: where none can be made, a change costs no
+        // reading of the whole history for a trim that cannot be done.
+        std::optional<TFileStream> out;
         {
             TFileStream history(name, TFileMode::OpenRead);
             if (history.Size() <= limit)
                 return;
-            records = AllRecords(history).records;
-        }
-        std::int64_t kept = 0;
-        auto first = records.end();
-        while (first != records.begin() && (first == records.end() || kept + std::prev(first)->length <= trimmedSize)) {
-            --first;
-            kept += first->length;
-        }
-        if (FileExists(trimmed))
-            RemoveFile(trimmed);
-        {
+            RemoveFileIfThere(trimmed);
+            out.emplace(trimmed, TFileMode::Create);
+            const WholeRecords whole = AllRecords(history);
+            // Only from a list that reads to the end, and never a newest
+            // record that alone passes the bound onto itself.
+            std::int64_t kept = 0;
+            auto first = whole.records.end();
+            while (first != whole.records.begin() &&
+                   (first == whole.records.end() || kept + std::prev(first)->length <= trimmedSize)) {
+                --first;
+                kept += first->length;
+            }
+            if (whole.end != history.Size() || first == whole.records.begin()) {
+                out.reset();
+                RemoveFile(trimmed);
+                return;
+            }
             // The records kept are the newest: one stretch, to the end.
-            TFileStream history(name, TFileMode::OpenRead);
-            TFileStream out(trimmed, TFileMode::Create);
             std::vector<unsigned char> piece(1 << 20);
-            const std::int64_t end = records.back().End();
-            for (std::int64_t at = first->start; at < end;) {
-                const auto now = static_cast<std::size_t>(std::min<std::int64_t>(end - at, static_cast<std::int64_t>(piece.size())));
+            for (std::int64_t at = first->start; at < whole.end;) {
+                const auto now = static_cast<std::size_t>(
+                    std::min<std::int64_t>(whole.end - at, static_cast<std::int64_t>(piece.size())));
                 history.Seek(at);
                 history.ReadBuffer(piece.data(), now);
-                out.WriteBuffer(piece.data(), now);
+                out->WriteBuffer(piece.data(), now);
                 at += static_cast<std::int64_t>(now);
             }
-            out.Flush();
+            out->Flush();
+            out.reset();
         }
         ReplaceFile(trimmed, name);
+    } catch (const Exception& error) {
+        // The history stays as it was, whole, and is trimmed next time; the
+        // half-written new file goes, so that it takes no room meanwhile.
+        try {
+            RemoveFileIfThere(trimmed);
+        } catch (const Exception&) {
+        }
+        if (tell)
+            ShowNotice(TrimFailedText(name, error));
+        return;
+    }
+    try {
         FlushFolderOf(name);
     } catch (const Exception&) {
-        // The history stays as it was, whole, and is trimmed next time; a
-        // half-written copy of it is only untidy.
+        // The new history may lose its name to the old one, which holds
+        // every record it holds, until a change is recorded in the new one:
+        // the new file's name, made again, tells the next open to flush the
+        // folder first.
+        try {
+            TFileStream sign(trimmed, TFileMode::Create);
+        } catch (const Exception&) {
+        }
+        ShowNotice(TrimFolderUnflushedText(name));
     }
 }

@@ -10,8 +10,9 @@
 #include <vector>
 
 // The history beside the index file: its records (RecordFormat.h), read
-// from its end, where the newest stands, or walked from its start when its
-// end was cut off.
+// from its end, where the newest stands, or walked from its start when a
+// record there does not read: past a damaged record to the next that stands
+// whole, so that one damaged record costs only itself.
 
 /// The history of the index file `file`: its name with "-history" after
 /// it, beside the file itself, past any symbolic link ("Anim.idx-history").
@@ -29,6 +30,10 @@ struct Record {
     std::int64_t digestsLength = 0;
     RecordHead head;
     std::optional<RecordState> state;  // none: a state this version does not know
+    /// It cannot be read: its bytes are not a record of this form, or fail
+    /// its checksum, or it is not the newest and not Made. Only where it lies
+    /// is sure; its head is known when `head.ranges` is not empty.
+    bool damaged = false;
 
     std::int64_t End() const { return start + length; }
 };
@@ -38,8 +43,10 @@ struct Record {
 /// @throws EReadError
 std::optional<Record> NewestRecord(TFileStream& history);
 
-/// The whole records of `history`, oldest first, and where the last of them
-/// ends: anything after that was cut off.
+/// The records of `history`, oldest first, damaged ones among them, and
+/// where the last of them ends: anything after that is a record cut off
+/// while it was written, before it was sealed, and so before its file was
+/// touched. Each record is read whole, its checksum too.
 struct WholeRecords {
     std::vector<Record> records;
     std::int64_t end = 0;
@@ -63,10 +70,17 @@ std::vector<std::uint32_t> ReadDigests(TFileStream& history, const Record& recor
 void PlayBackRecord(TFileStream& file, TFileStream& history, const Record& record,
                     const ProgressStage& stage = {"undoing"});
 
+/// The name of the new file a trim of the history `name` writes.
+std::string TrimmedNameOf(const std::string& name);
+
 /// Drops the oldest records of the history `name` once it has grown past
 /// `limit`: the newest that fit in `trimmedSize` (at least the newest one)
 /// are written to a new file that then takes its name, so that a power cut
-/// leaves the one history or the other. A failure leaves the history as it
-/// was, to be trimmed the next time.
+/// leaves the one history or the other. A history whose records do not all
+/// read up to its end, or whose newest alone passes `trimmedSize`, is left
+/// as it is. A failure leaves the history as it was, to be trimmed the next
+/// time, and removes the new file; it is told (ShowNotice) when `tell` is
+/// set, and always when only the folder's flush after the new name failed
+/// (the next change flushes it).
 void TrimHistory(const std::string& name, std::int64_t limit = HistoryLimit,
-                 std::int64_t trimmedSize = HistoryTrimmedSize);
+                 std::int64_t trimmedSize = HistoryTrimmedSize, bool tell = false);

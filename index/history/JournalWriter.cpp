@@ -41,7 +41,7 @@ JournalWriter::JournalWriter(TFileStream& file, const std::vector<JournalRange>&
     out_ = EncodeHead(file.Size(), time, origin, ranges);
     record_.head.fileSize = file.Size();
     record_.head.time = time;
-    record_.head.origin = origin.substr(0, MostOriginSize);
+    record_.head.origin = KeptOrigin(origin);
     record_.head.ranges = ranges;
     for (const JournalRange& range : ranges)
         record_.head.blocks += range.length / BlockSize;
@@ -135,7 +135,11 @@ void JournalWriter::Commit(const std::vector<std::uint32_t>& digests)
     const auto trailer = EncodeTrailer(checksum_.Value(), record_.length, record_.digestsLength, RecordState::Pending);
     history_->WriteBuffer(trailer.data(), trailer.size());
     history_->Flush();
-    if (created_)
+    // The history's name is flushed with its first record: a history found
+    // empty may be one that a run killed before its flush of the folder
+    // made (the open that took the file cut its record off). A trim whose
+    // flush failed leaves a sign that the next open flushes (Recovery.h).
+    if (record_.start == 0)
         FlushFolderOf(historyName_);
     committed_ = true;
 }
@@ -164,8 +168,9 @@ void JournalWriter::Finish()
     }
     done_ = true;
     history_.reset();
+    // Told once: when this change takes the history past its limit.
     if (record_.End() > HistoryLimit)
-        TrimHistory(historyName_);
+        TrimHistory(historyName_, HistoryLimit, HistoryTrimmedSize, record_.start <= HistoryLimit);
 }
 
 void JournalWriter::PutBack()

@@ -40,10 +40,22 @@ std::uint64_t GetInteger(const unsigned char* at, int bytes)
     return value;
 }
 
-std::vector<unsigned char> EncodeHead(std::int64_t fileSize, std::int64_t time, const std::string& origin,
+std::string KeptOrigin(const std::string& origin)
+{
+    if (origin.size() <= MostOriginSize)
+        return origin;
+    // Back over the continuation bytes (10xxxxxx) of a character cut.
+    std::size_t cut = MostOriginSize;
+    while (cut > 0 && (static_cast<unsigned char>(origin[cut]) & 0xC0) == 0x80)
+        --cut;
+    return origin.substr(0, cut);
+}
+
+std::vector<unsigned char> EncodeHead(std::int64_t fileSize, std::int64_t time, const std::string& whole,
                                       const std::vector<JournalRange>& ranges)
 {
-    const std::size_t text = std::min(origin.size(), MostOriginSize);
+    const std::string origin = KeptOrigin(whole);
+    const std::size_t text = origin.size();
     const auto textLength = static_cast<std::size_t>(Padded(static_cast<std::int64_t>(text)));
     std::vector<unsigned char> bytes(RecordHeadSize + textLength + RangeSize * ranges.size());
     std::copy(RecordMark.begin(), RecordMark.end(), bytes.begin());

@@ -89,6 +89,10 @@ constexpr std::int64_t Padded(std::int64_t count)
     return (count + 7) / 8 * 8;
 }
 
+/// The text of what made a change as a record keeps it: its first
+/// MostOriginSize bytes at most, never cut inside a UTF-8 character.
+std::string KeptOrigin(const std::string& origin);
+
 /// The head of a record of a change onto `ranges` (block-aligned) of an
 /// index file of `fileSize` bytes, made at `time` by `origin`.
 std::vector<unsigned char> EncodeHead(std::int64_t fileSize, std::int64_t time, const std::string& origin,

@@ -1,6 +1,7 @@
 #include "index/history/Recovery.h"
 
 #include "index/BlockLayout.h"
+#include "index/BlockScan.h"
 #include "index/Messages.h"
 #include "index/history/History.h"
 #include "index/history/LegacyJournal.h"
@@ -8,6 +9,9 @@
 #include "platform/Files.h"
 #include "platform/InterruptHold.h"
 
+#include <array>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -24,13 +28,21 @@ std::string NoticeOf(const std::vector<JournalRange>& ranges, bool undoing)
     return copies > 1 ? PlanUndoneText(copies) : CopyUndoneText(first, last);
 }
 
+// What a record of the change onto `ranges` would finish, for a notice.
+std::string RecordedWork(const std::vector<JournalRange>& ranges, bool undoing)
+{
+    const JournalRange& range = ranges.front();
+    return InterruptedWorkText(BlockNumberAt(range.offset), BlockNumberAt(range.offset + range.length) - 1,
+                               static_cast<std::int64_t>(ranges.size()), undoing);
+}
+
 // What the end of the history beside `file` asks for.
 struct NewestEnd {
     std::optional<Record> playBack;   // a sealed record, Pending or Undoing, made for `file`
     std::optional<std::int64_t> cut;  // where the history's whole records end, when something follows
 };
 
-NewestEnd LookAtTheEnd(TFileStream& history, const TFileStream& file)
+NewestEnd LookAtTheEnd(TFileStream& history)
 {
     // The usual case, a change made, costs one read.
     std::optional<Record> newest = NewestRecord(history);
@@ -40,22 +52,110 @@ NewestEnd LookAtTheEnd(TFileStream& history, const TFileStream& file)
         const std::int64_t size = history.Size();
         if (size == 0)
             return {};
+        // A damaged record at the end is no change to finish: it stays,
+        // for undo to name and --forget to drop.
         const std::int64_t end = AllRecords(history).end;
         return {std::nullopt, end < size ? std::optional(end) : std::nullopt};
     }
-    const auto raise = [&](const std::string& why) {
-        throw EJournalError("Cannot undo the interrupted copy that " + history.FileName() + " records: " + why +
-                            "; it is kept, and " + file.FileName() + " is left as it is");
-    };
+    // A state this version does not read, damaged or a later version's: the
+    // record is never played back, and undo names it as damaged.
     if (!newest->state)
-        raise("its state is written in a form this version does not read");
-    // Sealed in part: the power was cut before the file was touched.
-    if (!RecordIntact(history, *newest))
-        return {std::nullopt, newest->start};
-    if (newest->head.fileSize != file.Size())
-        raise("it was made for a file of " + std::to_string(newest->head.fileSize) + " bytes, and " +
-              file.FileName() + " has " + std::to_string(file.Size()));
+        return {};
+    if (!RecordIntact(history, *newest)) {
+        // Sealed in part: the power was cut before the file was touched. An
+        // undoing, though, began on a record that was whole: damaged since.
+        if (newest->state == RecordState::Pending)
+            return {std::nullopt, newest->start};
+        return {};
+    }
     return {newest, std::nullopt};
+}
+
+// Whether the `length` bytes of `block` from `from` on, which holds neither
+// `old` nor the new bytes whole, are a torn mix of the two: the write of the
+// new bytes, or of the old ones back, reached some of its sectors and not
+// others. Each sector of the file that differs from the old bytes then came
+// from the new ones, which only their digest tells, so a mix is a block in
+// which some sector still holds the old bytes.
+bool TornMix(const unsigned char* block, const unsigned char* old, std::int64_t offset)
+{
+    constexpr std::int64_t Sector = 512;
+    for (std::int64_t at = 0; at < BlockSize;) {
+        const std::int64_t end = std::min<std::int64_t>(BlockSize, (offset + at) / Sector * Sector + Sector - offset);
+        if (std::memcmp(block + at, old + at, static_cast<std::size_t>(end - at)) == 0)
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+// The first block of the ranges of `record` that holds neither what the
+// record says it held before, nor what the change wrote, nor a torn mix of
+// the two: the file is another than the one the change was made in.
+std::optional<std::int64_t> FirstForeignBlock(TFileStream& file, TFileStream& history, const Record& record)
+{
+    const std::vector<std::uint32_t> digests = ReadDigests(history, record);
+    const Chunk chunk;
+    std::array<unsigned char, OldBlockSize> old{};
+    std::int64_t repeats = 0;
+    std::int64_t oldAt = record.start + record.head.oldAt;
+    std::size_t next = 0;
+    for (const JournalRange& range : record.head.ranges) {
+        const std::int64_t first = BlockNumberAt(range.offset);
+        std::optional<std::int64_t> foreign;
+        ReadInChunks(file, static_cast<std::int32_t>(first), range.length / BlockSize, chunk,
+                     [&](std::int64_t place, std::int64_t blocks) {
+                         for (std::int64_t i = 0; i < blocks; ++i, ++next) {
+                             if (repeats == 0) {
+                                 history.Seek(oldAt);
+                                 history.ReadBuffer(old.data(), old.size());
+                                 oldAt += static_cast<std::int64_t>(old.size());
+                                 repeats = static_cast<std::int64_t>(GetInteger(old.data(), 4));
+                             }
+                             --repeats;
+                             const unsigned char* block = chunk.data() + i * BlockSize;
+                             if (std::memcmp(block, old.data() + 4, BlockSize) != 0 && BlockDigest(block) != digests[next] &&
+                                 !TornMix(block, old.data() + 4, range.offset + (place + i) * BlockSize)) {
+                                 foreign = first + place + i;
+                                 return false;
+                             }
+                         }
+                         return true;
+                     });
+        if (foreign)
+            return foreign;
+    }
+    return std::nullopt;
+}
+
+// Moves `record` out of `history` into a file of its own beside it, flushed,
+// and returns that file's name.
+std::string SetAside(TFileStream& history, const Record& record)
+{
+    const auto time = static_cast<std::time_t>(record.head.time);
+    char when[32] = "unknown";
+    if (const std::tm* utc = std::gmtime(&time))
+        std::strftime(when, sizeof when, "%Y%m%d-%H%M%S", utc);
+    std::string name = history.FileName() + "-aside-" + when;
+    for (int again = 2; FileExists(name); ++again)
+        name = history.FileName() + "-aside-" + when + "-" + std::to_string(again);
+    {
+        TFileStream aside(name, TFileMode::Create);
+        std::vector<unsigned char> piece(1 << 20);
+        for (std::int64_t at = record.start; at < record.End();) {
+            const auto now =
+                static_cast<std::size_t>(std::min<std::int64_t>(record.End() - at, static_cast<std::int64_t>(piece.size())));
+            history.Seek(at);
+            history.ReadBuffer(piece.data(), now);
+            aside.WriteBuffer(piece.data(), now);
+            at += static_cast<std::int64_t>(now);
+        }
+        aside.Flush();
+    }
+    FlushFolderOf(name);
+    history.SetSize(record.start);
+    history.Flush();
+    return name;
 }
 
 } // namespace
@@ -65,6 +165,13 @@ std::optional<std::string> RecoverInterruptedCopy(TFileStream& file)
     const std::string journal = JournalNameOf(file);
     const std::string historyName = HistoryNameOf(file);
     const bool earlier = FileExists(journal);
+    // A trim that a crash cut off left its new file, or one whose flush of
+    // the folder failed left it as a sign: it goes before anything else is
+    // written, and the folder is flushed, so that the history's name stands.
+    if (const std::string trimmed = TrimmedNameOf(historyName); FileExists(trimmed)) {
+        RemoveFileIfThere(trimmed);
+        FlushFolderOf(historyName);
+    }
     if (!earlier && !FileExists(historyName))
         return std::nullopt;
     // Like a change, a recovery is not cut short by a Ctrl-C.
@@ -76,20 +183,34 @@ std::optional<std::string> RecoverInterruptedCopy(TFileStream& file)
     if (earlier && !FileExists(historyName))
         return std::nullopt;
     TFileStream history(historyName, TFileMode::OpenWrite);
-    const NewestEnd end = LookAtTheEnd(history, file);
+    const NewestEnd end = LookAtTheEnd(history);
     // A record cut off before it was sealed, so before the file was
     // touched, goes.
-    if (end.cut)
+    if (end.cut) {
         history.SetSize(*end.cut);
+        history.Flush();
+    }
     if (!end.playBack)
         return std::nullopt;
-    const Record* record = &*end.playBack;
-    PlayBackRecord(file, history, *record);
-    // Not flushed: should the record come back after a power cut, it puts
-    // back the bytes the file holds already, and the next change flushes
-    // the history before it touches the file.
-    history.SetSize(record->start);
-    return NoticeOf(record->head.ranges, record->state == RecordState::Undoing);
+    const Record& record = *end.playBack;
+    const bool undoing = record.state == RecordState::Undoing;
+    // Written back only into the file the change was made in.
+    if (record.head.fileSize != file.Size()) {
+        const std::string aside = SetAside(history, record);
+        return ForeignFileText(RecordedWork(record.head.ranges, undoing), file.FileName(),
+                               FileSizeDiffersText(file.Size(), record.head.fileSize), aside);
+    }
+    if (const std::optional<std::int64_t> block = FirstForeignBlock(file, history, record)) {
+        const std::string aside = SetAside(history, record);
+        return ForeignFileText(RecordedWork(record.head.ranges, undoing), file.FileName(), BlockDiffersText(*block),
+                               aside);
+    }
+    PlayBackRecord(file, history, record);
+    // Flushed before anything is said: a power cut after the notice must
+    // not bring the record back.
+    history.SetSize(record.start);
+    history.Flush();
+    return NoticeOf(record.head.ranges, undoing);
 }
 
 std::optional<std::string> JournalToPlayBack(const TFileStream& file)
@@ -100,7 +221,7 @@ std::optional<std::string> JournalToPlayBack(const TFileStream& file)
     if (!FileExists(historyName))
         return std::nullopt;
     TFileStream history(historyName, TFileMode::OpenRead);
-    if (LookAtTheEnd(history, file).playBack)
+    if (LookAtTheEnd(history).playBack)
         return historyName;
     return std::nullopt;
 }

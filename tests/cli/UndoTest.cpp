@@ -185,20 +185,41 @@ TEST_F(UndoTest, ARefusalNamesTheFirstBlockWrittenOverOfALongRange)
     EXPECT_EQ(ReadFile("Anim.idx"), changed);
 }
 
-TEST_F(UndoTest, ARecordDamagedOnTheDiskIsNotPlayedBack)
+TEST_F(UndoTest, ADamagedRecordIsNamedRefusedAndForgottenAndTheOneBeforeItFollows)
 {
     ASSERT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "210"}).status, 0);
+    ASSERT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "211"}).status, 0);
     const Bytes copied = ReadFile("Anim.idx");
-    // A byte of the record's old block changed, as a failing disk may.
+    // A byte of the newest record's old block changed, as a failing disk may.
     Bytes history = ReadFile("Anim.idx-history");
-    history[history.size() / 2] ^= 0x10;
+    history[history.size() - 1000] ^= 0x10;
     WriteFile("Anim.idx-history", history);
+
+    const ProcessResult listed = RunProcess(BRENNVIK_CLI, {"history"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.out.find("copy 201 210  210\n"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("211"), std::string::npos) << listed.out;
+    const std::string named = "brennvik-cli: the change made at ";
+    EXPECT_EQ(listed.err.substr(0, named.size()), named);
+    EXPECT_NE(listed.err.find("cannot be read from the history: it cannot be taken back; 'brennvik-cli undo --forget'"),
+              std::string::npos)
+        << listed.err;
+
     const ProcessResult undo = RunProcess(BRENNVIK_CLI, {"undo"});
-    EXPECT_EQ(undo.status, 2);
-    EXPECT_EQ(undo.err, "brennvik-cli: Cannot take back the newest change that Anim.idx-history records: it cannot "
-                        "be read; Anim.idx is left as it is.\n");
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_NE(undo.out.find("в истории повреждено: отменить его нельзя, ничего не изменено."), std::string::npos)
+        << undo.out;
+    EXPECT_NE(undo.err.find("(damaged: cannot be read)\nbrennvik-cli: 'brennvik-cli undo --forget' drops it"),
+              std::string::npos)
+        << undo.err;
     EXPECT_EQ(ReadFile("Anim.idx"), copied);
     EXPECT_EQ(ReadFile("Anim.idx-history"), history);
+
+    EXPECT_EQ(RunProcess(BRENNVIK_CLI, {"undo", "--forget"}).status, 0);
+    EXPECT_EQ(ReadFile("Anim.idx"), copied);
+    const ProcessResult before = RunProcess(BRENNVIK_CLI, {"undo"});
+    EXPECT_EQ(before.status, 0) << before.err;
+    EXPECT_EQ(ReadFile("Anim.idx"), WithBlockCopied(FixtureIndex(), 201, 211));
 }
 
 TEST_F(UndoTest, ADryRunARefusalAndALookLeaveTheHistoryAsItWas)

@@ -9,6 +9,7 @@
 #include "index/BlockStatus.h"
 #include "index/OpenIndexFile.h"
 #include "index/history/JournalWriter.h"
+#include "index/history/RecordFormat.h"
 #include "platform/Exception.h"
 #include "platform/FileStream.h"
 #include "tests/support/IndexFixture.h"
@@ -39,6 +40,15 @@ Bytes PartCopied()
     return WithBlockCopied(WithBlockCopied(Untouched(), 201, 208), 202, 209);
 }
 
+// The digests of the new blocks 208 to 210 as the copy writes them.
+std::vector<std::uint32_t> NewDigests()
+{
+    std::vector<std::uint32_t> digests;
+    for (const std::int32_t from : {201, 202, 203})
+        digests.push_back(BlockDigest(BlockBytes(Untouched(), from).data()));
+    return digests;
+}
+
 // The history of a copy made onto 205 before, when `earlier`, then the
 // record of the copy onto 208 to 210 as the copy left it: sealed, Pending.
 Bytes PendingHistory(bool earlier = false)
@@ -58,7 +68,7 @@ Bytes PendingHistory(bool earlier = false)
         TFileStream file("Anim.idx");
         JournalWriter journal(file, {{BlockOffset(208), 3 * BlockSize}}, "copy 201 208 --count 3");
         journal.Append(Untouched().data() + BlockOffset(208), 3);
-        journal.Commit({1, 2, 3});
+        journal.Commit(NewDigests());
     }
     return ReadFile("Anim.idx-history");
 }
@@ -131,7 +141,6 @@ TEST_P(HistoryTest, TheNextHolderDealsWithItsEnd)
 }
 
 const std::string Undone = "Прерванное копирование в блоки 208–210 отменено: блоки возвращены как были. Копирование можно просто повторить.";
-const std::string Kept = "; it is kept, and Anim.idx is left as it is";
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, HistoryTest,
@@ -152,20 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
               "", "", false, 1, true},
         // A head that counts 2^30 ranges: read as no record, never as one.
         Found{"AHeadOfMoreRangesThanTheHistoryHolds", Laid([](Bytes& h) { h[35] = 0x40; }), "", "", false, 0, true},
-        Found{"OfAStateThisVersionDoesNotKnow", Laid(State("REDONE\0\0")),
-              "Cannot undo the interrupted copy that Anim.idx-history records: its state is written in a form this "
-              "version does not read" + Kept,
-              "", false, 0, false},
-        Found{"ForAFileOfAnotherSize",
-              [] {
-                  PendingHistory();
-                  Bytes grown = PartCopied();
-                  grown.resize(grown.size() + BlockSize, 0xFF);
-                  WriteFile("Anim.idx", grown);
-              },
-              "Cannot undo the interrupted copy that Anim.idx-history records: it was made for a file of 25200 bytes, "
-              "and Anim.idx has 27300" + Kept,
-              "", false, 0, false}),
+        // Damaged, or a later version's: never played back, nothing cut.
+        Found{"OfAStateThisVersionDoesNotKnow", Laid(State("REDONE\0\0")), "", "", false, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,209 @@
+// A history with one record damaged: a byte of one of its parts changed in
+// the newest, a middle or the first of six records, then nothing more, a
+// record cut off after it, or a trim. The damaged record costs only itself:
+// every other change is listed and can be taken back, newest first; the
+// damaged one is named when reached, refused, and dropped by Forget; what
+// `history` lists as newest is what undo names; nothing crashes.
+
+#include "index/BlockLayout.h"
+#include "index/CopyBlock.h"
+#include "index/Messages.h"
+#include "index/OpenIndexFile.h"
+#include "index/UndoChange.h"
+#include "index/history/History.h"
+#include "platform/Exception.h"
+#include "platform/FileStream.h"
+#include "tests/support/IndexFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Copies = 6;
+
+// Blocks 200 to 239, 201 to 206 in use: each copied onto 230 to 235, one
+// record a copy.
+struct SixCopies {
+    Bytes before;
+    Bytes after;
+    Bytes history;
+    std::vector<Record> records;
+};
+
+const SixCopies& Made()
+{
+    static const SixCopies made = [] {
+        const WorkingFolder folder;
+        SixCopies six;
+        six.before = EmptyIndex(40);
+        for (int i = 0; i < Copies; ++i)
+            SetFirstField(six.before, 201 + i, i, 1000 + i);
+        WriteFile("Anim.idx", six.before);
+        {
+            MessageRecorder quiet;
+            for (int i = 0; i < Copies; ++i)
+                CopyBlock(std::to_string(201 + i), std::to_string(230 + i));
+        }
+        six.after = ReadFile("Anim.idx");
+        six.history = ReadFile("Anim.idx-history");
+        TFileStream history("Anim.idx-history", TFileMode::OpenRead);
+        six.records = AllRecords(history).records;
+        return six;
+    }();
+    return made;
+}
+
+enum class Part { HeadMark, RangeCount, OriginLength, OldBlockCount, Digests, EndMark, Checksum, Length, State };
+enum class Then { Nothing, CutOffRecord, Trim };
+
+struct Damage {
+    Part part;
+    int record;  // 0 the first, Copies - 1 the newest
+    Then then;
+};
+
+std::string Name(const Damage& damage)
+{
+    static const char* const parts[] = {"HeadMark", "RangeCount", "OriginLength", "OldBlockCount", "Digests",
+                                        "EndMark",  "Checksum",   "Length",       "State"};
+    static const char* const thens[] = {"", "ThenACutOffRecord", "ThenATrim"};
+    const char* const where = damage.record == 0 ? "OfTheFirst" : damage.record == Copies - 1 ? "OfTheNewest" : "OfAMiddleOne";
+    return std::string(parts[static_cast<int>(damage.part)]) + where + thens[static_cast<int>(damage.then)];
+}
+
+void PrintTo(const Damage& damage, std::ostream* out)
+{
+    *out << Name(damage);
+}
+
+// Where `part` of `record` lies in the history.
+std::size_t PlaceOf(const Record& record, Part part)
+{
+    const auto trailer = static_cast<std::size_t>(record.End()) - TrailerSize;
+    const auto start = static_cast<std::size_t>(record.start);
+    switch (part) {
+    case Part::HeadMark:
+        return start + 3;
+    case Part::RangeCount:
+        return start + 32;
+    case Part::OriginLength:
+        return start + 40;
+    case Part::OldBlockCount:
+        return start + static_cast<std::size_t>(record.head.oldAt);
+    case Part::Digests:
+        return trailer - static_cast<std::size_t>(record.digestsLength) + 4;
+    case Part::EndMark:
+        return trailer + 2;
+    case Part::Checksum:
+        return trailer + 8;
+    case Part::Length:
+        return trailer + 16;
+    case Part::State:
+        break;
+    }
+    return trailer + 33;
+}
+
+// The file with every copy made but those onto the blocks `undone`.
+Bytes Standing(Bytes file, const std::vector<std::int64_t>& undone)
+{
+    for (int i = 0; i < Copies; ++i) {
+        if (std::find(undone.begin(), undone.end(), 230 + i) == undone.end())
+            file = WithBlockCopied(file, 201 + i, 230 + i);
+    }
+    return file;
+}
+
+class DamagedHistoryTest : public ::testing::TestWithParam<Damage> {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_P(DamagedHistoryTest, CostsOnlyItself)
+{
+    const SixCopies& six = Made();
+    const Damage& damage = GetParam();
+    Bytes history = six.history;
+    history[PlaceOf(six.records[static_cast<std::size_t>(damage.record)], damage.part)] ^= 0x04;
+    if (damage.then == Then::CutOffRecord) {
+        // A copy killed while its record was written: the first part of one.
+        const Record& first = six.records.front();
+        history.insert(history.end(), six.history.begin(), six.history.begin() + first.length / 16 * 8);
+    }
+    WriteFile("Anim.idx", six.after);
+    WriteFile("Anim.idx-history", history);
+    std::vector<int> kept(Copies);
+    for (int i = 0; i < Copies; ++i)
+        kept[static_cast<std::size_t>(i)] = i;
+    if (damage.then == Then::Trim) {
+        // Down to the four newest records.
+        std::int64_t newest = 0;
+        for (int i = 2; i < Copies; ++i)
+            newest += six.records[static_cast<std::size_t>(i)].length;
+        MessageRecorder quiet;
+        TrimHistory("Anim.idx-history", static_cast<std::int64_t>(history.size()) - 1, newest);
+        EXPECT_FALSE(std::filesystem::exists("Anim.idx-history-trimmed"));
+        if (std::filesystem::file_size("Anim.idx-history") < history.size())
+            kept.erase(kept.begin(), kept.begin() + 2);
+    }
+
+    // Newest first, as undo reaches them.
+    std::vector<std::int64_t> expected;
+    for (auto i = kept.rbegin(); i != kept.rend(); ++i) {
+        if (*i != damage.record)
+            expected.push_back(230 + *i);
+    }
+    std::vector<std::int64_t> undone;
+    MessageRecorder quiet;
+    for (int step = 0; step < 2 * Copies; ++step) {
+        const std::vector<RecordedChange> listed = RecordedChanges();
+        const UndoOutcome look = UndoNewestChange(UndoMode::DryRun);
+        if (listed.empty()) {
+            EXPECT_FALSE(look.change) << "undo names a change that history does not list";
+            break;
+        }
+        ASSERT_TRUE(look.change) << "history lists " << ChangeLine(listed.front()) << ", undo finds nothing";
+        EXPECT_EQ(*look.change, listed.front()) << "history and undo name different changes";
+        if (listed.front().damaged) {
+            EXPECT_EQ(look.refusal, UnreadableChangeText(listed.front().origin.empty()
+                                                             ? std::nullopt
+                                                             : std::optional(LocalTimeText(listed.front().time))));
+            const UndoOutcome refused = UndoNewestChange(UndoMode::Undo);
+            EXPECT_TRUE(refused.refusal) << "a damaged record was taken back";
+            EXPECT_EQ(ReadFile("Anim.idx"), Standing(six.before, undone)) << "a refused undo changed the file";
+            EXPECT_TRUE(UndoNewestChange(UndoMode::Forget).change);
+            continue;
+        }
+        EXPECT_FALSE(look.refusal) << *look.refusal;
+        undone.push_back(listed.front().first);
+        const UndoOutcome done = UndoNewestChange(UndoMode::Undo);
+        EXPECT_FALSE(done.refusal);
+    }
+    EXPECT_EQ(undone, expected) << "a record was lost, or another taken back";
+    // What stands: the damaged change, and those whose records the trim dropped.
+    EXPECT_EQ(ReadFile("Anim.idx"), Standing(six.before, undone));
+}
+
+std::vector<Damage> EveryDamage()
+{
+    std::vector<Damage> all;
+    for (const Part part : {Part::HeadMark, Part::RangeCount, Part::OriginLength, Part::OldBlockCount, Part::Digests,
+                            Part::EndMark, Part::Checksum, Part::Length, Part::State}) {
+        for (const int record : {0, Copies / 2, Copies - 1}) {
+            for (const Then then : {Then::Nothing, Then::CutOffRecord, Then::Trim})
+                all.push_back({part, record, then});
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, DamagedHistoryTest, ::testing::ValuesIn(EveryDamage()),
+                         [](const auto& info) { return Name(info.param); });
+
+} // namespace
