@@ -141,15 +141,24 @@ std::optional<Recorded> PlayBackIfSealed(TFileStream& file, const std::string& n
     return recorded;
 }
 
-// Removes a journal whose old bytes are back in the file, flushed. Should
-// it come back after a power cut, it writes back the bytes the file holds
-// already: the folder's flush only spares that, and its failure is no error.
+// Removes a journal whose old bytes are back in the file, flushed. Its end
+// mark is broken and that flushed first: should its name come back after a
+// power cut (a folder that cannot be flushed, a file system that does not
+// order a removal), or should another program not let it go, it is no
+// sealed journal, and never plays back over a change made after it.
 void RemoveJournal(const std::string& name)
 {
-    RemoveFile(name);
+    {
+        TFileStream journal(name, TFileMode::OpenWrite);
+        const std::array<unsigned char, 8> broken{};
+        journal.Seek(journal.Size() - static_cast<std::int64_t>(JournalTrailerSize));
+        journal.WriteBuffer(broken.data(), broken.size());
+        journal.Flush();
+    }
     try {
+        RemoveFile(name);
         FlushFolderOf(name);
-    } catch (const EWriteError&) {
+    } catch (const Exception&) {
     }
 }
 

@@ -690,4 +690,98 @@ TEST_F(CrashTest, AHistoryPastItsLimitKeepsTheNewestChanges)
     EXPECT_EQ(ReadFile("Anim.idx"), copy.before);
 }
 
+// A first run killed as it flushed the folder of the history it made: its
+// record stands in a file whose name a power cut may still take away. The
+// next run finds it, undoes it and copies: whatever stops that run, the
+// power cut included, leaves the file before or after.
+TEST_F(CrashTest, AFirstRunKilledAtItsFolderFlushThenAPowerCutInTheNextCopyLeavesBeforeOrAfter)
+{
+    const Copy copy = SingleCopy();
+    // Runs the killed first run, then the next, through `disk`; returns
+    // whether the next said "Усё!".
+    const auto twoRuns = [&](Disk& disk, int& firstRunPoints) {
+        Lay(copy);
+        bool killed = false;
+        {
+            MessageRecorder quiet;
+            FaultHookScope hook([&](SystemCall call, const CallDetails& details) {
+                killed = killed || call == SystemCall::FolderSync;
+                return killed ? InjectedFault{EIO, 0} : disk.Call(call, details);
+            });
+            EXPECT_THROW(copy.run(), Exception);
+        }
+        EXPECT_TRUE(killed) << "the first run flushed no folder";
+        firstRunPoints = disk.Points();
+        MessageRecorder told;
+        FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
+        try {
+            copy.run();
+        } catch (const Exception&) {
+        }
+        return std::find(told.texts.begin(), told.texts.end(), DoneText) != told.texts.end();
+    };
+    int first = 0;
+    int points = 0;
+    {
+        Disk whole(0);
+        twoRuns(whole, first);
+        points = whole.Points() - first;
+    }
+    ASSERT_GT(points, 0);
+    for (int stopAt = 1; stopAt <= points + 1 && !HasFailure(); ++stopAt) {
+        for (const Writes writes : {Writes::Kept, Writes::Dropped, Writes::Torn}) {
+            // Past the last point: the power cut once the run has ended.
+            Disk disk(stopAt <= points ? first + stopAt : 0);
+            int unused = 0;
+            const bool toldDone = twoRuns(disk, unused);
+            std::mt19937 random(static_cast<unsigned>(stopAt));
+            disk.LeaveAfterStop(writes, writes, true, random);
+            ExpectRecovered(copy, toldDone,
+                            "the next run stopped at point " + std::to_string(stopAt) + " of " + std::to_string(points) +
+                                ", writes " + std::to_string(static_cast<int>(writes)));
+        }
+    }
+}
+
+// A journal of the earlier form, left by a copy cut off, is played back and
+// removed, and a copy onto the same block follows in a history of an earlier
+// change, which flushes no folder. A power cut then may bring the journal's
+// name back: it must not play back over the later copy.
+TEST_F(CrashTest, AnEarlierFormJournalRemovedNeverComesBackToUndoALaterCopy)
+{
+    const Copy copy = SingleCopy();
+    Lay(copy);
+    {
+        MessageRecorder quiet;
+        CopyBlock("201", "211");
+    }
+    const Bytes before = ReadFile("Anim.idx");
+    const Bytes history = ReadFile("Anim.idx-history");
+    for (const bool folderFlushFails : {false, true}) {
+        WriteFile("Anim.idx", before);
+        WriteFile("Anim.idx-history", history);
+        WriteSealedJournal("Anim.idx-journal", before, 210);
+        bool toldDone = false;
+        Disk disk(0);
+        {
+            MessageRecorder told;
+            FaultHookScope hook([&](SystemCall call, const CallDetails& details) {
+                if (folderFlushFails && call == SystemCall::FolderSync)
+                    return InjectedFault{EIO, 0};
+                return disk.Call(call, details);
+            });
+            copy.run();
+            toldDone = std::find(told.texts.begin(), told.texts.end(), DoneText) != told.texts.end();
+        }
+        ASSERT_TRUE(toldDone);
+        std::mt19937 random(1);
+        disk.LeaveAfterStop(Writes::Kept, Writes::Kept, true, random);
+        MessageRecorder quiet;
+        BlockStatus({"200"});
+        EXPECT_EQ(ReadFile("Anim.idx"), WithBlockCopied(before, 201, 210))
+            << (folderFlushFails ? "the folder's flush failing" : "the folder flushed")
+            << ": the journal came back and undid the later copy";
+    }
+}
+
 } // namespace

@@ -165,4 +165,94 @@ INSTANTIATE_TEST_SUITE_P(
         Found{"OfAStateThisVersionDoesNotKnow", Laid(State("REDONE\0\0")), "", "", false, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A record is played back only into the file it was made in. Into another
+// (one restored from a backup or copied from elsewhere since the change was
+// cut off), nothing is written: the record moves to a file of its own beside
+// the history, and the notice says so. A block torn between what it held and
+// what the copy wrote is the copy's own, and is put back.
+struct Beside {
+    const char* name;
+    std::function<Bytes()> file;  // laid beside a history whose newest record is as `state` says
+    const char* state;
+    std::string why;              // the notice's reason; empty: played back
+};
+
+void PrintTo(const Beside& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ForeignFileTest : public ::testing::TestWithParam<Beside> {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_P(ForeignFileTest, GetsNothingWrittenAndTheRecordSetAside)
+{
+    const Beside& row = GetParam();
+    Bytes history = PendingHistory(true);
+    std::copy(row.state, row.state + 8, history.end() - 8);
+    WriteFile("Anim.idx-history", history);
+    const Bytes file = row.file();
+    WriteFile("Anim.idx", file);
+    MessageRecorder recorder;
+    OpenIndexFile();
+    EXPECT_EQ(HistoryOf("Anim.idx"), std::vector<std::string>{"copy 201 205"}) << "the earlier change was lost";
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator("."))
+        if (entry.path().filename().string().starts_with("Anim.idx-history-aside-"))
+            aside.push_back(entry.path());
+    if (row.why.empty()) {
+        EXPECT_EQ(ReadFile("Anim.idx"), Untouched());
+        EXPECT_TRUE(aside.empty());
+        ASSERT_EQ(recorder.texts.size(), 1u);
+        EXPECT_EQ(recorder.texts[0].find("Запись"), std::string::npos) << recorder.texts[0];
+        return;
+    }
+    EXPECT_EQ(ReadFile("Anim.idx"), file) << "a foreign file was written";
+    ASSERT_EQ(aside.size(), 1u);
+    const Bytes kept = ReadFile(aside[0]);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), history.end() - static_cast<std::ptrdiff_t>(kept.size())))
+        << "the record set aside is not the one the history held";
+    EXPECT_EQ(ReadFile("Anim.idx-history").size() + kept.size(), history.size());
+    const std::string work = std::string(row.state) == "UNDOING"
+        ? "Запись о прерванной отмене копирования в блоки 208–210"
+        : "Запись о прерванном копировании в блоки 208–210";
+    EXPECT_EQ(recorder.texts, std::vector<std::string>{work + " не применена: Anim.idx с тех пор заменён другим файлом (" +
+                                                       row.why + "), и в нём ничего не изменено. Запись отложена в " +
+                                                       aside[0].filename().string() + "."});
+}
+
+// Block 208 holding its first `sectors` sectors as the copy wrote them, the
+// rest as before.
+Bytes TornAt208(int sectors)
+{
+    Bytes file = Untouched();
+    const Bytes written = BlockBytes(Untouched(), 201);
+    const std::int64_t to = (BlockOffset(208) / 512 + sectors) * 512 - BlockOffset(208);
+    std::copy(written.begin(), written.begin() + to, file.begin() + BlockOffset(208));
+    return file;
+}
+
+const std::string In208 = "блок 208 не такой, каким был до копирования или после него";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ForeignFileTest,
+    ::testing::Values(
+        Beside{"OfAnotherSize",
+               [] {
+                   Bytes grown = PartCopied();
+                   grown.resize(grown.size() + BlockSize, 0xFF);
+                   return grown;
+               },
+               "PENDING", "в нём 27300 байт, а не 25200"},
+        Beside{"WithABlockInUseThatTheCopyFoundEmpty", [] { return WithBlockCopied(Untouched(), 203, 208); }, "PENDING",
+               In208},
+        Beside{"WithABlockInUseThatTheUndoingFoundEmpty", [] { return WithBlockCopied(Untouched(), 203, 208); },
+               "UNDOING", In208},
+        Beside{"WithABlockTornBetweenBeforeAndAfter", [] { return TornAt208(2); }, "PENDING", ""},
+        Beside{"WithTheCopyMadeWhole", [] { return WithBlockCopied(PartCopied(), 203, 210); },
+               "UNDOING", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

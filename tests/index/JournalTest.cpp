@@ -284,11 +284,12 @@ TEST(JournalRaceTest, AJournalAnotherLookRemovesFirstIsNone)
     }
 }
 
-// A journal that another program will not let go (held open on Windows):
-// one that is not sealed is left for a later command, and the look and the
-// copy go on; a sealed one, once played back, must go before anything else
-// changes the file, or a later playback would undo what came after it.
-TEST(JournalHeldTest, OnlyASealedJournalThatCannotGoStopsACommand)
+// A journal that another program will not let go (held open on Windows) is
+// left for a later command, and the look and the copy go on: one that is
+// not sealed was cut off before it touched the file; a sealed one, once
+// played back, has its seal broken before it goes, and is no journal to
+// play back again over what came after it.
+TEST(JournalHeldTest, AJournalThatCannotGoStopsNoCommand)
 {
     for (const bool sealed : {false, true}) {
         WorkingFolder folder;
@@ -297,18 +298,19 @@ TEST(JournalHeldTest, OnlyASealedJournalThatCannotGoStopsACommand)
                 j.resize(j.size() - 100);
         })();
         {
+            MessageRecorder quiet;
             FaultHookScope hook([](SystemCall call, const sysfile::CallDetails& details) {
                 return sysfile::InjectedFault{call == SystemCall::Delete && details.file.ends_with("-journal") ? EACCES : 0};
             });
-            if (sealed) {
-                EXPECT_THROW(BlockStatus({"208"}), EFDeleteError);
-                EXPECT_THROW(CopyBlock("208", "211"), EFDeleteError);
-                EXPECT_TRUE(ReadFile("Anim.idx") == Untouched());
-            } else {
-                EXPECT_NO_THROW(BlockStatus({"208"}));
-                EXPECT_NO_THROW(CopyBlock("208", "211"));
-                EXPECT_TRUE(BlockBytes(ReadFile("Anim.idx"), 211) == BlockBytes(PartCopied(), 208));
-            }
+            EXPECT_NO_THROW(BlockStatus({"208"}));
+            EXPECT_TRUE(ReadFile("Anim.idx") == (sealed ? Untouched() : PartCopied())) << sealed;
+            // A later change writes the journal's blocks again.
+            WriteFile("Anim.idx", PartCopied());
+            EXPECT_NO_THROW(CopyBlock("208", "211"));
+            const Bytes copied = WithBlockCopied(PartCopied(), 208, 211);
+            EXPECT_TRUE(ReadFile("Anim.idx") == copied) << sealed;
+            EXPECT_NO_THROW(BlockStatus({"208"}));
+            EXPECT_TRUE(ReadFile("Anim.idx") == copied) << sealed << ": the journal played back over a later change";
         }
         EXPECT_TRUE(fs::exists("Anim.idx-journal")) << sealed;
     }
