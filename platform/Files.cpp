@@ -37,3 +37,8 @@ void FlushFolderOf(const std::string& fileName)
     if (sysfile::SyncFolderOf(fileName))
         throw EWriteError("Stream write error");
 }
+
+void SweepRemovedBeside(const std::string& fileName)
+{
+    sysfile::SweepRemovedBeside(fileName);
+}

@@ -25,3 +25,7 @@ void ReplaceFile(const std::string& from, const std::string& to);
 /// that a file made or removed there is still made or removed after a power
 /// cut. @throws EWriteError "Stream write error"
 void FlushFolderOf(const std::string& fileName);
+
+/// Removes what earlier removals of files beside `fileName` whose names
+/// begin with its name left behind after a crash; never fails.
+void SweepRemovedBeside(const std::string& fileName);

@@ -59,6 +59,11 @@ std::error_code Exists(const std::string& name, bool& exists);
 /// file itself waits for its other holders to close it.
 std::error_code Remove(const std::string& name);
 
+/// Removes what removals of files whose names begin with `name` left aside
+/// where a crash, or a holder that never let go, cut them short (Windows);
+/// a failure is left for the next sweep. Nothing to do elsewhere.
+void SweepRemovedBeside(const std::string& name);
+
 /// Pushes the entries of the folder that holds `name` (a relative name's:
 /// the working folder) to stable storage, so that a file made or removed
 /// there stays made or removed after a power cut. Nothing to do where the

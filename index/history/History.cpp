@@ -164,7 +164,8 @@ bool EndsInASettledState(TFileStream& history, std::int64_t end)
 // start: past a stretch that is no record, to the next record that stands
 // whole, the stretch kept as one damaged record. When nothing follows
 // `stop` (`followed` false), a stretch at the end is a record cut off while
-// it was written, and left out, unless it ends in a settled state.
+// it was written, and left out, unless its head reads and it ends in a
+// settled state.
 std::vector<Record> RecordsBefore(TFileStream& history, std::int64_t stop, bool followed)
 {
     std::vector<Record> records;
@@ -181,14 +182,22 @@ std::vector<Record> RecordsBefore(TFileStream& history, std::int64_t stop, bool 
             records.push_back(std::move(*next.record));
             continue;
         }
-        std::int64_t tail = at;
-        if (!followed && next.lastHead > at) {
-            // A damaged record, then one cut off after it.
-            records.push_back(DamagedStretch(history, at, next.lastHead));
-            tail = next.lastHead;
+        if (followed) {
+            records.push_back(DamagedStretch(history, at, stop));
+            break;
         }
-        if (followed || (EndsInASettledState(history, stop) && HeadAt(history, tail, stop)))
-            records.push_back(DamagedStretch(history, tail, stop));
+        // At the end: a record sealed and damaged since stays, one cut off
+        // goes. A damaged record may stand before one cut off; it is told
+        // by the same signs, so that it stays once the other is cut.
+        const auto sealed = [&](std::int64_t start, std::int64_t end) {
+            return EndsInASettledState(history, end) && HeadAt(history, start, end);
+        };
+        if (next.lastHead > at && sealed(at, next.lastHead)) {
+            records.push_back(DamagedStretch(history, at, next.lastHead));
+            at = next.lastHead;
+        }
+        if (sealed(at, stop))
+            records.push_back(DamagedStretch(history, at, stop));
         break;
     }
     return records;

@@ -14,6 +14,9 @@ namespace {
 // are all different, whose refusal then leaves the history's time changed.
 constexpr std::size_t OutLimit = 16 << 20;
 
+// How much a history that could not be trimmed grows before the next try.
+constexpr std::int64_t TrimRetryStep = 1 << 20;
+
 std::int64_t SecondsNow()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -168,9 +171,13 @@ void JournalWriter::Finish()
     }
     done_ = true;
     history_.reset();
-    // Told once: when this change takes the history past its limit.
-    if (record_.End() > HistoryLimit)
-        TrimHistory(historyName_, HistoryLimit, HistoryTrimmedSize, record_.start <= HistoryLimit);
+    // Trimmed when this change takes the history past its limit, which is
+    // told should the trim fail, and again each time it grows by another
+    // step: a trim that failed (no room, no new file allowed, another
+    // program holding the history) costs nothing to the changes between.
+    const bool crossed = record_.start <= HistoryLimit;
+    if (record_.End() > HistoryLimit && (crossed || record_.start / TrimRetryStep != record_.End() / TrimRetryStep))
+        TrimHistory(historyName_, HistoryLimit, HistoryTrimmedSize, crossed);
 }
 
 void JournalWriter::PutBack()

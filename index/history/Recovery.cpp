@@ -165,6 +165,8 @@ std::optional<std::string> RecoverInterruptedCopy(TFileStream& file)
     const std::string journal = JournalNameOf(file);
     const std::string historyName = HistoryNameOf(file);
     const bool earlier = FileExists(journal);
+    SweepRemovedBeside(historyName);
+    SweepRemovedBeside(journal);
     // A trim that a crash cut off left its new file, or one whose flush of
     // the folder failed left it as a sign: it goes before anything else is
     // written, and the folder is flushed, so that the history's name stands.

@@ -250,6 +250,11 @@ std::error_code Remove(const std::string& name)
         : std::error_code{};
 }
 
+void SweepRemovedBeside(const std::string&)
+{
+    // A removal here frees its name at once: nothing is left aside.
+}
+
 std::error_code Replace(const std::string& from, const std::string& to)
 {
     CallDetails details{from};

@@ -208,6 +208,25 @@ std::error_code Exists(const std::string& name, bool& exists)
         : std::error_code{static_cast<int>(error), std::system_category()};
 }
 
+namespace {
+
+// Whether `error`, from a call on `file`, says that another program holds
+// the file, and `deadline` is not passed: worth a wait. Access is denied to
+// a name whose removal is pending too; a read-only file or a folder is never
+// waited for.
+bool HeldByAnother(DWORD error, const std::wstring& file, ULONGLONG deadline)
+{
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                      (error == ERROR_ACCESS_DENIED &&
+                       !(GetFileAttributesW(file.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)));
+    return held && GetTickCount64() < deadline;
+}
+
+// What a removed file's name ends in while it waits aside for its holders.
+constexpr const char* RemovedSuffix = ".removed";
+
+} // namespace
+
 std::error_code Remove(const std::string& name)
 {
     if (const auto fault = Injected(SystemCall::Delete, CallDetails{name}))
@@ -218,24 +237,19 @@ std::error_code Remove(const std::string& name)
     // removed file keeps its name until the last holder closes it (on
     // Windows 7 and 8, on FAT and exFAT, on some SMB servers): so the file is
     // renamed aside first, and the name is free at once for the next file
-    // or look that needs it.
+    // or look that needs it. The name aside is this process's and this
+    // removal's own, and SweepRemovedBeside takes what a crash left so.
+    static unsigned removals = 0;
     const std::wstring path = SystemPath(name);
-    const std::wstring aside =
-        SystemPath(name + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + ".removed");
+    const std::wstring aside = SystemPath(name + "." + std::to_string(GetCurrentProcessId()) + "-" +
+                                          std::to_string(GetTickCount64()) + "-" + std::to_string(++removals) +
+                                          RemovedSuffix);
     const ULONGLONG deadline = GetTickCount64() + PatienceForAnotherHolder;
-    const auto heldByAnother = [&](DWORD error, const std::wstring& file) {
-        // Access is denied to a name whose removal is pending too; a
-        // read-only file or a folder is never waited for.
-        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                          (error == ERROR_ACCESS_DENIED &&
-                           !(GetFileAttributesW(file.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)));
-        return held && GetTickCount64() < deadline;
-    };
-    while (!MoveFileExW(path.c_str(), aside.c_str(), 0)) {
+    while (!MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return std::make_error_code(std::errc::no_such_file_or_directory);
-        if (!heldByAnother(error, path)) {
+        if (!HeldByAnother(error, path, deadline)) {
             // Where nothing may be renamed, removed in place.
             if (DeleteFileW(path.c_str()))
                 return {};
@@ -246,9 +260,27 @@ std::error_code Remove(const std::string& name)
     }
     // The name is free. The file goes once its last holder closes it; one
     // that cannot go at all stays under the name aside, out of the way.
-    while (!DeleteFileW(aside.c_str()) && heldByAnother(GetLastError(), aside))
+    while (!DeleteFileW(aside.c_str()) && HeldByAnother(GetLastError(), aside, deadline))
         Sleep(50);
     return {};
+}
+
+void SweepRemovedBeside(const std::string& name)
+{
+    // Only names this layer makes: "<name>-history.<pid>-<tick>-<n>.removed"
+    // and the like, whose removal a crash or a holder cut short.
+    const std::wstring pattern = SystemPath(name + "*" + RemovedSuffix);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    const auto slash = pattern.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : pattern.substr(0, slash + 1);
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            DeleteFileW((folder + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 std::error_code Replace(const std::string& from, const std::string& to)
@@ -257,11 +289,18 @@ std::error_code Replace(const std::string& from, const std::string& to)
     details.renamedTo = to;
     if (const auto fault = Injected(SystemCall::Rename, details))
         return fault;
-    // Written through: the new name is on disk when the call returns.
-    return MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-        ? std::error_code{}
-        : LastError();
+    // Written through: the new name is on disk when the call returns. A
+    // file of that name that another program holds open (an antivirus, a
+    // sync program) is waited for, as the index file is.
+    const std::wstring target = SystemPath(to);
+    const ULONGLONG deadline = GetTickCount64() + PatienceForAnotherHolder;
+    while (!MoveFileExW(SystemPath(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        if (!HeldByAnother(error, target, deadline))
+            return {static_cast<int>(error), std::system_category()};
+        Sleep(50);
+    }
+    return {};
 }
 
 std::error_code SyncFolderOf(const std::string& name)

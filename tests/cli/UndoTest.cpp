@@ -41,6 +41,9 @@ std::vector<Change> Changes()
         {"a single copy", {"copy", "201", "210"}, "copy 201 210  210"},
         {"a range", {"copy", "202", "212", "--count", "2"}, "copy 202 212 --count 2  212-213"},
         {"a plan", {"apply", "autumn.plan"}, "apply " + Here("{here}/autumn.plan") + "  2 copies, 3 blocks"},
+        // Shown on one line, its line break escaped.
+        {"a plan whose name holds a line break", {"apply", "winter\n.plan"},
+         "apply " + Here("{here}/winter\\n.plan") + "  216"},
     };
 }
 
@@ -69,6 +72,8 @@ protected:
         // the plan's new ranges, whose old blocks are one run of alike ones.
         const std::string plan = "203 211\n203 214 2\n";
         WriteFile("autumn.plan", Bytes(plan.begin(), plan.end()));
+        const std::string another = "204 216\n";
+        WriteFile("winter\n.plan", Bytes(another.begin(), another.end()));
     }
 
     WorkingFolder folder;

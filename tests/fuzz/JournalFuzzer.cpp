@@ -9,8 +9,15 @@
 // Input: byte 0 chooses whether the fuzzer seals the rest itself (an end
 // mark and the checksum after it), so that the reading past the seal is
 // explored too; the rest is the journal.
+//
+// A third mode damages a real history of three copies instead: the input
+// names where, and the bytes laid over it there. Whatever the damage, every
+// command (the open, the list, undo, forget) writes nothing of the file
+// outside the blocks those copies wrote, and what the list names as newest
+// is what undo names.
 
 #include "index/BlockStatus.h"
+#include "index/CopyBlock.h"
 #include "index/Checksum.h"
 #include "index/OpenIndexFile.h"
 #include "index/UndoChange.h"
@@ -21,9 +28,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -162,6 +172,101 @@ void FuzzHistory(Bytes history, const Bytes& file)
     }
 }
 
+// Blocks 200 to 207, 201 to 203 in use and copied onto 205 to 207, one
+// record a copy; made once by the program itself.
+struct ThreeCopies {
+    Bytes file;
+    Bytes history;
+};
+
+ThreeCopies& Made()
+{
+    static ThreeCopies made;
+    return made;
+}
+
+void MakeThreeCopies()
+{
+    Bytes file(8 * Block);
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<unsigned char>(i % 12 < 4 ? 0xFF : i * 7);
+    for (std::size_t block = 1; block <= 3; ++block)
+        file[block * Block + 12 * block] = 0;
+    WriteAll("Anim.idx", file);
+    unlink("Anim.idx-history");
+    for (const char* const copy : {"201", "202", "203"})
+        CopyBlock(copy, std::to_string(std::atoi(copy) + 4));
+    Made() = {ReadAll("Anim.idx"), ReadAll("Anim.idx-history")};
+    if (Made().history.empty())
+        Fail("the three copies made no history");
+}
+
+// The history of three copies with `damage` laid over it at `at` (from its
+// end when `fromEnd`, where the newest record lies), its length as `cut`
+// says: every command leaves the blocks before 205 as they are.
+void FuzzDamagedHistory(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4)
+        return;
+    const ThreeCopies& made = Made();
+    Bytes history = made.history;
+    const std::size_t at = (static_cast<std::size_t>(data[0]) << 8 | data[1]) % history.size();
+    const bool fromEnd = (data[2] & 1) != 0;
+    const std::size_t place = fromEnd ? history.size() - 1 - at : at;
+    for (std::size_t i = 4; i < size && place + i - 4 < history.size(); ++i)
+        history[place + i - 4] ^= data[i];
+    // Cut short by up to 255 bytes, as a power cut leaves a record.
+    history.resize(history.size() - std::min<std::size_t>(data[3] >> 1, history.size()));
+    WriteAll("Anim.idx", made.file);
+    WriteAll("Anim.idx-history", history);
+    const auto outsideUntouched = [&](const char* after) {
+        const Bytes now = ReadAll("Anim.idx");
+        if (now.size() != made.file.size() || !std::equal(now.begin(), now.begin() + 5 * Block, made.file.begin()))
+            Fail(std::string("the file was written outside the recorded blocks by ") + after);
+    };
+    const auto attempt = [](const std::function<void()>& command) {
+        try {
+            command();
+        } catch (const Exception&) {
+        }
+    };
+    attempt([] { OpenIndexFile(); });
+    outsideUntouched("the open");
+    for (int step = 0; step < 5; ++step) {
+        std::optional<RecordedChange> listed;
+        std::optional<RecordedChange> named;
+        bool looked = true;
+        try {
+            const std::vector<RecordedChange> changes = RecordedChanges();
+            if (!changes.empty())
+                listed = changes.front();
+            named = UndoNewestChange(UndoMode::DryRun).change;
+        } catch (const Exception&) {
+            looked = false;
+        }
+        if (looked && listed != named)
+            Fail("the list and undo name different changes");
+        if (looked && !named)
+            break;
+        attempt([] {
+            if (UndoNewestChange(UndoMode::Undo).refusal)
+                UndoNewestChange(UndoMode::Forget);
+        });
+        outsideUntouched("undo");
+    }
+}
+
+// Removes the files that records of a foreign file were set aside in.
+void RemoveSetAside()
+{
+    if (DIR* folder = opendir(".")) {
+        while (const dirent* entry = readdir(folder)) {
+            if (std::strncmp(entry->d_name, "Anim.idx-history-aside-", 23) == 0)
+                unlink(entry->d_name);
+        }
+        closedir(folder);
+    }
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -173,17 +278,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         unlink("Anim.idx");
         unlink("Anim.idx-journal");
         unlink("Anim.idx-history");
+        RemoveSetAside();
         rmdir(folder);
     });
     SetNoticePresenter([](const std::string&) {});
     SetMessagePresenter([](const std::string&) {});
+    MakeThreeCopies();
     return 0;
+}
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
+    if ((data[0] & 0x12) == 0x10) {
+        FuzzDamagedHistory(data + 1, size - 1);
+        unlink("Anim.idx-history");
+        RemoveSetAside();
+        return 0;
+    }
     Bytes journal(data + 1, data + size);
     Bytes file(Blocks * Block);
     for (std::size_t i = 0; i < file.size(); ++i)
@@ -195,6 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             SealRecord(journal, (data[0] >> 2) & 3);
         FuzzHistory(journal, file);
         unlink("Anim.idx-history");
+        RemoveSetAside();
         return 0;
     }
     if (data[0] & 1) {

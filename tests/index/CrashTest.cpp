@@ -674,7 +674,8 @@ TEST_F(CrashTest, EveryStopWhileTheHistoryIsTrimmedLeavesOneWholeHistory)
 TEST_F(CrashTest, AHistoryPastItsLimitKeepsTheNewestChanges)
 {
     const Copy copy = SingleCopy();
-    const FullHistory full = HistoryPast(HistoryLimit);
+    FullHistory full = HistoryPast(HistoryLimit);
+    full.bytes.resize(full.bytes.size() - full.record);
     WriteFile("Anim.idx", copy.before);
     WriteFile("Anim.idx-history", full.bytes);
     {

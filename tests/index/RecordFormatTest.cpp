@@ -71,4 +71,36 @@ TEST(RecordFormatBytesTest, AnItemOfNoBlocksIsRefused)
     EXPECT_FALSE(PackedDigestsLength(bytes.data(), 16, 1));
 }
 
+// What made a change is kept up to 4,096 bytes, never cut inside a
+// character: a record's text stays UTF-8 that `history` can show.
+TEST(KeptOriginTest, IsCutAtACharactersStart)
+{
+    const auto times = [](const std::string& text, std::size_t count) {
+        std::string all;
+        for (std::size_t i = 0; i < count; ++i)
+            all += text;
+        return all;
+    };
+    const struct {
+        const char* name;
+        std::string origin;
+        std::size_t kept;
+    } rows[] = {
+        {"short", "apply /tmp/осень.plan", 26},
+        {"exactly the most", times("a", 4096), 4096},
+        {"ASCII past it", times("a", 5000), 4096},
+        {"two-byte characters ending at it", times("я", 2100), 4096},
+        {"two-byte characters across it", "a" + times("я", 2100), 4095},
+        {"three-byte characters across it", times("€", 1400), 4095},
+        {"a four-byte character across it", times("a", 4094) + "🍂", 4094},
+    };
+    for (const auto& row : rows) {
+        const std::string kept = KeptOrigin(row.origin);
+        EXPECT_EQ(kept.size(), row.kept) << row.name;
+        EXPECT_EQ(kept, row.origin.substr(0, kept.size())) << row.name;
+        const std::vector<unsigned char> head = EncodeHead(25200, 0, row.origin, {{0, 2100}});
+        EXPECT_EQ(GetInteger(&head[40], 8), row.kept) << row.name << ": the head keeps another text";
+    }
+}
+
 } // namespace
