@@ -207,7 +207,7 @@ std::string TrimFailedText(const std::string& name, const Exception& error)
 {
     return name + " has grown past " + std::to_string(HistoryLimit >> 20) + " MiB and cannot be trimmed (" +
            error.Message() + "); the change was made. Make room on its disk and let new files be made in its " +
-           "folder, and the next change trims it.";
+           "folder, and a later change trims it.";
 }
 
 std::string TrimFolderUnflushedText(const std::string& name)
@@ -299,6 +299,18 @@ void PlayBackRecord(TFileStream& file, TFileStream& history, const Record& recor
     PlayBackOldBlocks(file, history, record.start + record.head.oldAt, record.head.ranges, stage);
 }
 
+void CopyStretch(TFileStream& from, std::int64_t start, std::int64_t end, TFileStream& to)
+{
+    std::vector<unsigned char> piece(1 << 20);
+    for (std::int64_t at = start; at < end;) {
+        const auto now = static_cast<std::size_t>(std::min<std::int64_t>(end - at, static_cast<std::int64_t>(piece.size())));
+        from.Seek(at);
+        from.ReadBuffer(piece.data(), now);
+        to.WriteBuffer(piece.data(), now);
+        at += static_cast<std::int64_t>(now);
+    }
+}
+
 std::string TrimmedNameOf(const std::string& name)
 {
     return name + "-trimmed";
@@ -333,15 +345,7 @@ void TrimHistory(const std::string& name, std::int64_t limit, std::int64_t trimm
                 return;
             }
             // The records kept are the newest: one stretch, to the end.
-            std::vector<unsigned char> piece(1 << 20);
-            for (std::int64_t at = first->start; at < whole.end;) {
-                const auto now = static_cast<std::size_t>(
-                    std::min<std::int64_t>(whole.end - at, static_cast<std::int64_t>(piece.size())));
-                history.Seek(at);
-                history.ReadBuffer(piece.data(), now);
-                out->WriteBuffer(piece.data(), now);
-                at += static_cast<std::int64_t>(now);
-            }
+            CopyStretch(history, first->start, whole.end, *out);
             out->Flush();
             out.reset();
         }

@@ -70,6 +70,10 @@ std::vector<std::uint32_t> ReadDigests(TFileStream& history, const Record& recor
 void PlayBackRecord(TFileStream& file, TFileStream& history, const Record& record,
                     const ProgressStage& stage = {"undoing"});
 
+/// Appends the bytes of `from` from `start` to `end` to `to`, a piece at a
+/// time. @throws EReadError, EWriteError
+void CopyStretch(TFileStream& from, std::int64_t start, std::int64_t end, TFileStream& to);
+
 /// The name of the new file a trim of the history `name` writes.
 std::string TrimmedNameOf(const std::string& name);
 

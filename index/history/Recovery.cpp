@@ -141,15 +141,7 @@ std::string SetAside(TFileStream& history, const Record& record)
         name = history.FileName() + "-aside-" + when + "-" + std::to_string(again);
     {
         TFileStream aside(name, TFileMode::Create);
-        std::vector<unsigned char> piece(1 << 20);
-        for (std::int64_t at = record.start; at < record.End();) {
-            const auto now =
-                static_cast<std::size_t>(std::min<std::int64_t>(record.End() - at, static_cast<std::int64_t>(piece.size())));
-            history.Seek(at);
-            history.ReadBuffer(piece.data(), now);
-            aside.WriteBuffer(piece.data(), now);
-            at += static_cast<std::int64_t>(now);
-        }
+        CopyStretch(history, record.start, record.End(), aside);
         aside.Flush();
     }
     FlushFolderOf(name);
