@@ -18,6 +18,7 @@ for path in ./usr/bin/brennvik ./usr/bin/brennvik-cli ./usr/share/applications/b
             ./usr/share/icons/hicolor/32x32/apps/brennvik.png ./usr/share/man/man1/brennvik.1.gz \
             ./usr/share/man/man1/brennvik-cli.1.gz ./usr/share/metainfo/org.example.brennvik.metainfo.xml \
             ./usr/share/doc/brennvik/copyright ./usr/share/doc/brennvik/changelog.gz \
+            ./usr/share/doc/brennvik/README.md ./usr/share/doc/brennvik/docs/GUIDE.md \
             ./usr/share/mime/packages/x-anim-idx.xml ./usr/share/bash-completion/completions/brennvik-cli; do
   grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
 done

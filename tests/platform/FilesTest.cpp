@@ -13,6 +13,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// Ours, not the system's of that name.
+#undef ReplaceFile
 
 #include <thread>
 #endif
