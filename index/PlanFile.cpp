@@ -2,6 +2,7 @@
 
 #include "index/CopyRange.h"
 #include "index/Messages.h"
+#include "index/plan/PlanRanges.h"
 #include "platform/Exception.h"
 #include "platform/FileStream.h"
 #include "platform/StrToInt.h"
@@ -29,10 +30,7 @@ std::vector<std::string_view> Fields(std::string_view line)
 
 std::int64_t PlanBlocks(const Plan& plan)
 {
-    std::int64_t blocks = 0;
-    for (const PlannedCopy& copy : plan.copies)
-        blocks += copy.count.value_or(1);
-    return blocks;
+    return CopiesBlocks(plan.copies);
 }
 
 std::string PlanPlace(const Plan& plan, std::size_t copy)

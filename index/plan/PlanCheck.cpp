@@ -1,0 +1,123 @@
+#include "index/plan/PlanCheck.h"
+
+#include "index/BlockInUse.h"
+#include "index/Messages.h"
+#include "index/history/RecordFormat.h"
+#include "index/plan/BlockWindow.h"
+#include "index/plan/PlanRanges.h"
+#include "platform/ShowMessage.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// What the reads found of one copy: the first of its source blocks that is
+// neither in use nor filled by an earlier copy, the first of its new blocks
+// in use in the file; -1 for none.
+struct Findings {
+    std::int64_t emptySource = -1;
+    std::int64_t usedNew = -1;
+};
+
+} // namespace
+
+std::optional<PlanRefusal> CheckPlan(TFileStream& file, const std::vector<PlannedCopy>& copies,
+                                 const std::vector<std::size_t>& inTargetOrder,
+                                 const std::function<void(const unsigned char* blocks, std::int64_t count)>& journal,
+                                 bool& chained, CopyDigests* digests)
+{
+    // A check before a change (the one that wants the digests) is the first
+    // of two stages.
+    const ProgressStage stage{"checking", 1, digests ? 2 : 1};
+    const std::int64_t fileSize = file.Size();
+    chained = false;
+    std::size_t readable = 0;
+    std::optional<std::string> placeRefusal;
+    std::optional<std::int64_t> overlap;  // the first number of copies[readable - 1] filled before it
+    const bool meet = AnyNewRangesMeet(copies, inTargetOrder);
+    FilledBlocks filled;
+    for (; readable < copies.size(); ++readable) {
+        const PlannedCopy& copy = copies[readable];
+        if ((placeRefusal = PlaceRefusal(copy, fileSize)))
+            break;
+        if (!meet)
+            continue;
+        if ((overlap = filled.FirstIn(copy.target, copy.count.value_or(1)))) {
+            ++readable;
+            break;
+        }
+        filled.Add(copy.target, copy.count.value_or(1));
+    }
+
+    std::vector<Findings> found(readable);
+    const NewRanges fillers(copies, inTargetOrder, overlap ? readable - 1 : readable);
+    // Both ranges of every copy are read: each block read is half a block
+    // checked.
+    const std::int64_t total = CopiesBlocks(copies);
+    std::int64_t read = 0;
+    BlockWindow window(file, fileSize);
+    std::size_t firstEmptySource = readable;
+    for (const std::size_t at : InOrderOf(copies, &PlannedCopy::source)) {
+        if (at >= readable)
+            continue;
+        const PlannedCopy& copy = copies[at];
+        std::int64_t filledUpTo = copy.source;
+        if (digests)
+            (*digests)[at].resize(static_cast<std::size_t>(copy.count.value_or(1)));
+        const auto visit = [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
+            for (std::int64_t i = 0; i < blocks; ++i) {
+                const std::int64_t number = copy.source + place + i;
+                if (digests)
+                    (*digests)[at][static_cast<std::size_t>(place + i)] = BlockDigest(bytes + i * BlockSize);
+                if (number < filledUpTo || BlockBytesInUse(bytes + i * BlockSize))
+                    continue;
+                const std::optional<std::size_t> filler = fillers.Filling(number);
+                if (!filler || *filler >= at) {
+                    found[at].emptySource = number;
+                    firstEmptySource = std::min(firstEmptySource, at);
+                    return false;
+                }
+                filledUpTo = fillers.EndOf(*filler);
+                chained = true;
+            }
+            read += blocks;
+            ShowProgress(stage, read / 2, total);
+            return true;
+        };
+        window.Visit(copy.source, copy.count.value_or(1), visit);
+    }
+
+    for (const std::size_t at : inTargetOrder) {
+        if (at >= firstEmptySource)
+            continue;
+        const PlannedCopy& copy = copies[at];
+        const auto visit = [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
+            for (std::int64_t i = 0; i < blocks; ++i) {
+                if (BlockBytesInUse(bytes + i * BlockSize)) {
+                    found[at].usedNew = copy.target + place + i;
+                    return false;
+                }
+            }
+            journal(bytes, blocks);
+            read += blocks;
+            ShowProgress(stage, read / 2, total);
+            return true;
+        };
+        window.Visit(copy.target, copy.count.value_or(1), visit);
+    }
+
+    for (std::size_t at = 0; at < readable; ++at) {
+        const PlannedCopy& copy = copies[at];
+        if (found[at].emptySource >= 0)
+            return PlanRefusal{at, copy.count ? SourceBlockEmptyText(found[at].emptySource) : SourceEmptyText};
+        std::int64_t usedNew = found[at].usedNew;
+        if (at + 1 == readable && overlap && (usedNew < 0 || *overlap < usedNew))
+            usedNew = *overlap;
+        if (usedNew >= 0)
+            return PlanRefusal{at, copy.count ? NewBlockInUseText(usedNew) : NewInUseText};
+    }
+    if (placeRefusal)
+        return PlanRefusal{readable, std::move(*placeRefusal)};
+    return std::nullopt;
+}

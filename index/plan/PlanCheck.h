@@ -1,0 +1,28 @@
+#pragma once
+
+#include "index/CopyPlan.h"
+#include "platform/FileStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+/// The digests of the blocks each copy of a plan writes, in its order.
+using CopyDigests = std::vector<std::vector<std::uint32_t>>;
+
+/// Checks `copies` in order, as if each were made before the next is checked,
+/// and returns the first refused. The blocks are read in the order of the
+/// file, not of the plan: first every source range, whose blocks' digests go
+/// to `digests` when it is given, then every new range, each new range's old
+/// bytes handed to `journal` as they are read, in `inTargetOrder`. `chained`
+/// tells whether a copy reads blocks that an earlier one fills. Only the
+/// copies that can decide the answer are read: none from the first refused
+/// by its numbers on, none from the first whose new range meets an earlier
+/// one's on (but that one's own), and no new range from the first refused by
+/// its source on.
+std::optional<PlanRefusal> CheckPlan(TFileStream& file, const std::vector<PlannedCopy>& copies,
+                                     const std::vector<std::size_t>& inTargetOrder,
+                                     const std::function<void(const unsigned char* blocks, std::int64_t count)>& journal,
+                                     bool& chained, CopyDigests* digests);
