@@ -40,8 +40,8 @@ const char* UsageText()
            "  -C DIR, --directory=DIR    work on Anim.idx in DIR instead\n"
            "Numbers are decimal, or hexadecimal after $, x or 0x ('$191' in a shell).\n"
            "Every change is all or nothing, even if the program is killed or the power\n"
-           "fails, and is recorded in Anim.idx-history for undo. Ctrl-C ends a command\n"
-           "once the file is whole, saying what became of it.\n"
+           "fails, and is recorded in Anim.idx-history for undo. Ctrl-C stops a command,\n"
+           "a change not yet made put back, and says what became of the file.\n"
            "\n"
            "Exit status: 0 done, 1 refused, 2 error, 64 usage error, 65 a plan that is\n"
            "not one. More in the manual page: man brennvik-cli.\n";

@@ -7,8 +7,13 @@ void WriteUnderJournal(TFileStream& file, JournalWriter& journal, const std::fun
 {
     const InterruptHold hold;
     try {
+        // Until the commit point a request to end the command stops the
+        // writing at its next piece, or once the flush returns, and the
+        // change is put back, as any failure is.
+        const InterruptRollback rollback;
         write();
         file.Flush();
+        InterruptionPoint();
     } catch (...) {
         // Whatever failed (memory running out included), the change is put
         // back. After a failed flush the system may have dropped the pages

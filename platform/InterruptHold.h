@@ -40,6 +40,21 @@ public:
     [[noreturn]] static void EndAsRequested();
 };
 
+/// While an InterruptRollback lives inside a hold, the work under the hold
+/// can still be put back whole (a change before its commit point): a
+/// request that a watch would note stops it at its next point, and the hold
+/// lasts on while the work is put back; once the hold ends, the watch notes
+/// the request. Without a watch (a window) it changes nothing. Rollbacks
+/// nest, on the thread that takes the holds.
+class InterruptRollback {
+public:
+    InterruptRollback();
+    ~InterruptRollback();
+    InterruptRollback(const InterruptRollback&) = delete;
+    InterruptRollback& operator=(const InterruptRollback&) = delete;
+};
+
 /// A point where long work may stop: outside every hold, a request that a
-/// watch noted stops it. @throws EInterrupted
+/// watch noted stops it; inside one, while an InterruptRollback lives, one
+/// that a watch would note does. @throws EInterrupted
 void InterruptionPoint();

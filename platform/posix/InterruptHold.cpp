@@ -18,6 +18,8 @@ namespace {
 constexpr int HeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 int depth = 0;
+int rollbacks = 0;  // InterruptRollbacks living
+bool watching = false;
 // Every held signal that came, a bit each. A handler may touch nothing but
 // a lock-free atomic, and runs on whichever thread the signal lands.
 std::atomic<unsigned> pending{0};
@@ -103,11 +105,13 @@ InterruptHold::~InterruptHold()
 InterruptWatch::InterruptWatch()
 {
     noted = 0;
+    watching = true;
     Install(Note, beforeWatch, watchReplaced);
 }
 
 InterruptWatch::~InterruptWatch()
 {
+    watching = false;
     Restore(beforeWatch, watchReplaced);
     if (const int signal = noted.exchange(0))
         std::raise(signal);
@@ -131,8 +135,21 @@ void InterruptWatch::EndAsRequested()
     _exit(128 + signal);
 }
 
+InterruptRollback::InterruptRollback()
+{
+    ++rollbacks;
+}
+
+InterruptRollback::~InterruptRollback()
+{
+    --rollbacks;
+}
+
 void InterruptionPoint()
 {
-    if (depth == 0 && noted != 0)
+    // Inside a hold a signal that came waits in `pending`: the watch notes
+    // it once the hold ends.
+    const bool requested = depth == 0 ? noted != 0 : rollbacks > 0 && watching && pending != 0;
+    if (requested)
         throw EInterrupted();
 }

@@ -18,6 +18,7 @@
 namespace {
 
 int depth = 0;
+int rollbacks = 0;  // InterruptRollbacks living
 std::atomic<bool> holding{false};
 std::atomic<bool> interrupted{false};
 std::atomic<DWORD> heldEvent{0};  // the event that came during the hold
@@ -120,8 +121,22 @@ void InterruptWatch::EndAsRequested()
     ExitProcess(ControlExit);
 }
 
+InterruptRollback::InterruptRollback()
+{
+    ++rollbacks;
+}
+
+InterruptRollback::~InterruptRollback()
+{
+    --rollbacks;
+}
+
 void InterruptionPoint()
 {
-    if (depth == 0 && noted != 0)
+    // Inside a hold an event that came waits in the handler's thread: the
+    // watch notes it once the hold ends (a closing console ends the
+    // process then, the work put back).
+    const bool requested = depth == 0 ? noted != 0 : rollbacks > 0 && watching && interrupted;
+    if (requested)
         throw EInterrupted();
 }

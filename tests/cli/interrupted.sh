@@ -3,7 +3,8 @@
 # stage of a change (its check, its writing, the undoing of one), on a real
 # terminal (script(1) gives the program one): the progress line goes, the
 # last line on the screen says what became of the file, the file agrees,
-# and the program ends by the signal (exit 128+n).
+# and the program ends by the signal (exit 128+n). A change stops at once,
+# its writing put back; an undo is finished.
 #   interrupted.sh BRENNVIK-CLI
 set -euo pipefail
 cli=$(realpath "$1")
@@ -81,10 +82,10 @@ copy="copy 200 $((200 + blocks)) --count $blocks"
 echo "200 $((200 + blocks)) $blocks" >range.plan
 for signal in INT TERM HUP QUIT; do
   run "$signal" check pread64 5000 "checking (1/2)" "$copy" before "brennvik-cli: interrupted: nothing was changed" before
-  run "$signal" write copy_file_range 400000 "copying (2/2)" "$copy" before "brennvik-cli: interrupted: the copy was made" after
+  run "$signal" write copy_file_range 400000 "copying (2/2)" "$copy" before "brennvik-cli: interrupted: nothing was changed" before
   run "$signal" undoing pwrite64 10000 "undoing (2/2)" undo after "brennvik-cli: interrupted: the change was taken back" before
 done
 # A plan, as a copy.
 run INT check pread64 5000 "checking (1/2)" "apply range.plan" before "brennvik-cli: interrupted: nothing was changed" before
-run INT write copy_file_range 400000 "copying (2/2)" "apply range.plan" before "brennvik-cli: interrupted: the plan was made" after
+run INT write copy_file_range 400000 "copying (2/2)" "apply range.plan" before "brennvik-cli: interrupted: nothing was changed" before
 echo "each request to end the process, at each stage, leaves a last line that says what became of the file"

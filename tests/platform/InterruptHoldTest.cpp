@@ -5,10 +5,13 @@
 
 #include "platform/InterruptHold.h"
 
+#include "platform/Exception.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -56,6 +59,55 @@ TEST(InterruptHoldTest, EverySignalThatCameTakesItsEffectWhenTheHoldEnds)
     delivered = 0;
     std::raise(SIGQUIT);
     EXPECT_EQ(delivered, 1u << SIGQUIT) << "the test's own handler is not back";
+}
+
+// Inside a hold, a signal stops the work at its next point only while a
+// rollback says the work can be put back and a watch would note the signal;
+// the watch notes it once the hold ends, and the process lives on.
+TEST(InterruptHoldTest, ARollbackLetsAWatchedSignalStopTheWorkInsideTheHold)
+{
+    const struct {
+        const char* name;
+        bool watched;
+        bool rollback;
+        bool stops;
+    } rows[] = {
+        {"watched, can be put back", true, true, true},
+        {"watched, cannot be put back", true, false, false},
+        {"not watched (a window)", false, true, false},
+    };
+    const Action interrupt(SIGINT, Record);
+    for (const auto& row : rows) {
+        delivered = 0;
+        std::optional<InterruptWatch> watch;
+        if (row.watched)
+            watch.emplace();
+        bool stopped = false;
+        {
+            const InterruptHold hold;
+            std::optional<InterruptRollback> rollback;
+            if (row.rollback)
+                rollback.emplace();
+            EXPECT_NO_THROW(InterruptionPoint()) << row.name << ": stopped with nothing requested";
+            std::raise(SIGINT);
+            try {
+                InterruptionPoint();
+            } catch (const EInterrupted&) {
+                stopped = true;
+            }
+            rollback.reset();
+            // Putting back is not stopped again.
+            EXPECT_NO_THROW(InterruptionPoint()) << row.name;
+        }
+        EXPECT_EQ(stopped, row.stops) << row.name;
+        if (row.watched) {
+            EXPECT_TRUE(InterruptWatch::Requested()) << row.name << ": the watch did not note the signal";
+            EXPECT_THROW(InterruptionPoint(), EInterrupted) << row.name;
+            // Its end hands the signal on, here to the test's handler.
+            watch.reset();
+        }
+        EXPECT_EQ(delivered, 1u << SIGINT) << row.name << ": the signal was lost";
+    }
 }
 
 } // namespace
