@@ -13,7 +13,6 @@ void SetChangeMaker(ChangeMaker to)
 
 std::string SingleCopyOrigin(std::int32_t source, std::int32_t target)
 {
-    if (maker == ChangeMaker::Window)
-        return "window";
-    return "copy " + std::to_string(source) + " " + std::to_string(target);
+    return std::string(maker == ChangeMaker::Window ? "window " : "copy ") + std::to_string(source) + " " +
+           std::to_string(target);
 }

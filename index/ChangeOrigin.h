@@ -9,6 +9,6 @@ enum class ChangeMaker { Window, CommandLine };
 
 void SetChangeMaker(ChangeMaker maker);
 
-/// What made a single copy from `source` onto `target`: "window", or the
-/// command and its numbers ("copy 201 210").
+/// What made a single copy from `source` onto `target`: the window or the
+/// command, and its numbers ("window 401 950", "copy 201 210").
 std::string SingleCopyOrigin(std::int32_t source, std::int32_t target);

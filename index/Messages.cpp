@@ -99,6 +99,11 @@ std::string UndoQuestionText(const std::string& change)
     return "Отменить последнее копирование?\n\n" + change;
 }
 
+std::string ForgetQuestionText(const std::string& refusal)
+{
+    return refusal + "\n\nЗабыть это копирование? Файл останется как есть.";
+}
+
 std::string InterruptedWorkText(std::int64_t first, std::int64_t last, std::int64_t copies, bool undoing)
 {
     const std::string what = copies > 1 ? "плана из " + std::to_string(copies) + " копирований"

@@ -83,3 +83,7 @@ inline constexpr const char* NewestChangedText =
 /// question, which names the change (`change`, as the history lists it).
 inline constexpr const char* UndoMenuText = "Отменить последнее копирование";
 std::string UndoQuestionText(const std::string& change);
+
+/// The question after a refusal to take a change back (`refusal`): whether
+/// to drop it from the history, the file left as it is.
+std::string ForgetQuestionText(const std::string& refusal);

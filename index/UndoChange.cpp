@@ -145,6 +145,13 @@ std::string ChangeLine(const RecordedChange& change)
     return LocalTimeText(change.time) + "  " + origin + "  " + NewBlocksText(change);
 }
 
+bool AnyChangeRecorded()
+{
+    const auto file = OpenIndexFileForReading();
+    const std::unique_ptr<TFileStream> history = HistoryBeside(*file, TFileMode::OpenRead);
+    return history && history->Size() > 0;
+}
+
 std::vector<RecordedChange> RecordedChanges()
 {
     const auto file = OpenIndexFileForReading();

@@ -30,6 +30,12 @@ std::string LocalTimeText(std::int64_t time);
 /// when, if its head tells, and "(damaged: cannot be read)".
 std::string ChangeLine(const RecordedChange& change);
 
+/// Whether the history beside "Anim.idx" holds anything: false when there
+/// is none, or an empty one. A look at the file's name and the history's
+/// size alone, whatever the history's length.
+/// @throws as OpenIndexFileForReading
+bool AnyChangeRecorded();
+
 /// The changes the history records, newest first, damaged ones among them.
 /// A look: "Anim.idx" is held shared, and nothing changes.
 /// @throws as OpenIndexFileForReading, EReadError

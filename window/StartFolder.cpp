@@ -20,6 +20,8 @@ std::optional<std::string> AnswerWithoutWindow(const std::vector<std::string>& a
                    "any letter case, on that file; with a PLAN, a text file of copies, on the\n"
                    "Anim.idx beside it, and offers to apply the plan; with none, on the\n"
                    "Anim.idx of the current folder.\n"
+                   "A right click on the window, Shift+F10 or the Menu key opens its menu: the\n"
+                   "free numbers, applying a plan, and taking the last copy back.\n"
                    "\n"
                    "  --help     show this help and end\n"
                    "  --version  show the version and end\n"

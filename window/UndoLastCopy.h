@@ -3,8 +3,16 @@
 /// The window's menu item «Отменить последнее копирование», the same for
 /// every toolkit: names the newest change the history records and asks
 /// whether to take it back; on yes, takes it back and says «Усё!», or why
-/// not. Nothing recorded, or a change that cannot be taken back, is said
-/// at once, without the question. Messages and the question go through
-/// ShowMessage and AskYesNo.
+/// not. Nothing recorded is said at once, without the question. A change
+/// that cannot be taken back (written over since, or its record damaged)
+/// is said with the question whether to forget it; on yes, it is dropped
+/// from the history, the file left as it is, as `brennvik-cli undo
+/// --forget` drops it, and «Усё!» says so. Messages and the questions go
+/// through ShowMessage and AskYesNo.
 /// @throws as UndoNewestChange
 void UndoLastCopy();
+
+/// Whether the history records a change to take back, for the menu item's
+/// being offered: false when there is no history, or an empty one. A look
+/// that cannot be made says true, and the item says why when chosen.
+bool UndoOffered();

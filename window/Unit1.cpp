@@ -105,7 +105,9 @@ void TForm1::ShowMenu(QMenu& menu, const QPoint& at)
 {
     const QAction* free = menu.addAction(QString::fromUtf8(FreeNumbersMenuText));
     const QAction* plan = menu.addAction(QString::fromUtf8(ApplyPlanMenuText));
-    const QAction* undo = menu.addAction(QString::fromUtf8(UndoMenuText));
+    QAction* undo = menu.addAction(QString::fromUtf8(UndoMenuText));
+    // Greyed when nothing is recorded, as an editor greys Undo.
+    undo->setEnabled(UndoOffered());
     // Run once the menu is gone, so that its messages stand alone.
     const QAction* chosen = menu.exec(at);
     if (chosen == free)

@@ -685,7 +685,7 @@ TEST_F(CrashTest, AHistoryPastItsLimitKeepsTheNewestChanges)
     EXPECT_LE(std::filesystem::file_size("Anim.idx-history"), static_cast<std::uintmax_t>(HistoryTrimmedSize));
     const std::vector<std::string> listed = HistoryOf("Anim.idx");
     EXPECT_GT(listed.size(), 10000u);
-    EXPECT_EQ(listed.back(), "window");
+    EXPECT_EQ(listed.back(), "window 201 210");
     EXPECT_FALSE(std::filesystem::exists("Anim.idx-history-trimmed"));
     EXPECT_TRUE(UndoNewestChange(UndoMode::Undo).change);
     EXPECT_EQ(ReadFile("Anim.idx"), copy.before);

@@ -128,6 +128,7 @@ private:
     // What the window's menu held, and the messages its item brought up.
     struct MenuSeen {
         QStringList items;
+        QStringList disabled;  // the items greyed
         QStringList messages;
         QStringList dialogs;  // the open-file dialogs' titles
     };
@@ -164,8 +165,16 @@ private:
             if (!menu || !menu->isVisible() || !seen.items.isEmpty())
                 return;
             for (const QAction* action : menu->actions()) {
-                if (!action->isSeparator())
-                    seen.items.append(action->text());
+                if (action->isSeparator())
+                    continue;
+                seen.items.append(action->text());
+                if (!action->isEnabled())
+                    seen.disabled.append(action->text());
+            }
+            // A greyed item cannot be chosen: the menu is closed.
+            if (seen.disabled.contains(item)) {
+                QTest::keyClick(menu, Qt::Key_Escape);
+                return;
             }
             for (int i = 0; i < seen.items.size() && (!menu->activeAction() || menu->activeAction()->text() != item); ++i)
                 QTest::keyClick(menu, Qt::Key_Down);
@@ -368,7 +377,7 @@ private slots:
         QCOMPARE(cursorsAtWrites, QList<Qt::CursorShape>(cursorsAtWrites.size(), Qt::WaitCursor));
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 203));
-        QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window"});
+        QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window 201 203"});
     }
 
     void theMenuTakesTheNewestCopyBackOnceTheUserAgrees()
@@ -380,7 +389,7 @@ private slots:
         const QString undo = QStringLiteral("Отменить последнее копирование");
         const auto isTheQuestion = [](const QString& text) {
             return QRegularExpression(QStringLiteral("^Отменить последнее копирование\\?\n\n"
-                                                     "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  window  203$"))
+                                                     "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  window 201 203  203$"))
                 .match(text)
                 .hasMatch();
         };
@@ -404,9 +413,11 @@ private slots:
         QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
         QCOMPARE(form->SEdit->text(), QStringLiteral("201"));
 
-        // Nothing left: said at once, no question.
+        // Nothing left: the item is greyed, as an editor greys Undo.
         seen = ChooseLastMenuItem(form->DEdit, Qt::Key_Return);
-        QCOMPARE(seen.messages, QStringList{QStringLiteral("Отменять нечего: ни одного копирования не записано.")});
+        QVERIFY(seen.disabled.contains(undo));
+        QVERIFY(!seen.disabled.contains(QStringLiteral("Свободные номера…")));
+        QVERIFY2(seen.messages.isEmpty(), qPrintable(seen.messages.join(QStringLiteral(" | "))));
         QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
     }
 
@@ -418,11 +429,19 @@ private slots:
         Bytes changed = ReadFile("Anim.idx");
         SetFirstField(changed, 203, 9, 1);
         WriteFile("Anim.idx", changed);
-        const MenuSeen seen = ChooseLastMenuItem(form->Button2, Qt::Key_Return);
-        QCOMPARE(seen.messages,
-                 QStringList{QStringLiteral("Блок 203 изменился после этого копирования: отменить его нельзя, ничего не изменено.")});
+        // Refused, with the offer to forget it: «Нет» (Esc) keeps it.
+        const QString refusedAndAsked =
+            QStringLiteral("Блок 203 изменился после этого копирования: отменить его нельзя, ничего не изменено.\n\n"
+                           "Забыть это копирование? Файл останется как есть.");
+        MenuSeen seen = ChooseLastMenuItem(form->Button2, Qt::Key_Escape);
+        QCOMPARE(seen.messages, QStringList{refusedAndAsked});
         QVERIFY(ReadFile("Anim.idx") == changed);
-        QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window"});
+        QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window 201 203"});
+        // «Да» drops it from the history, the file left as it is.
+        seen = ChooseLastMenuItem(form->Button2, Qt::Key_Return);
+        QCOMPARE(seen.messages, (QStringList{refusedAndAsked, QStringLiteral("Усё!")}));
+        QVERIFY(ReadFile("Anim.idx") == changed);
+        QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{});
     }
 
     void freeNumbersFromTheMenu_data()
@@ -574,7 +593,9 @@ private slots:
                                 "Copies a used block of Anim.idx onto an empty one, in a window. With a FOLDER it "
                                 "works on the Anim.idx in it; with a FILE named Anim.idx in any letter case, on that "
                                 "file; with a PLAN, a text file of copies, on the Anim.idx beside it, and offers to "
-                                "apply the plan; with none, on the Anim.idx of the current folder.\n\n"
+                                "apply the plan; with none, on the Anim.idx of the current folder. A right click on "
+                                "the window, Shift+F10 or the Menu key opens its menu: the free numbers, applying a "
+                                "plan, and taking the last copy back.\n\n"
                                 "  --help     show this help and end\n"
                                 "  --version  show the version and end\n"
                                 "  --         take what follows as the path, even when it begins with -\n"));

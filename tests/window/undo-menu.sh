@@ -2,8 +2,8 @@
 # The window's menu in a real X server, opened as a user opens it: Shift+F10
 # on the button, the Menu key on a field, a right click on the window. Its
 # item takes back the copy made in the window once the question is answered
-# yes (Enter), not when it is answered no (Esc); then says that nothing is
-# left to take back.
+# yes (Enter), not when it is answered no (Esc); then, nothing being left
+# to take back, it is greyed.
 #   undo-menu.sh BRENNVIK BRENNVIK-CLI MAKE-SAMPLE-INDEX
 set -euo pipefail
 brennvik=$(realpath "$1")
@@ -46,7 +46,7 @@ choose_undo() {
 
 choose_undo "xdotool key shift+F10" Escape
 cmp -s Anim.idx "$work/copied" || fail "answered no, and the file changed"
-[[ $("$cli" history 2>/dev/null) == *"window  950" ]] || fail "answered no, and the history changed"
+[[ $("$cli" history 2>/dev/null) == *"window 401 950  950" ]] || fail "answered no, and the history changed"
 
 choose_undo "xdotool key Tab Menu" Return
 activate "$(wait_for_window brennvik)"
@@ -54,10 +54,15 @@ xdotool key Return
 cmp -s Anim.idx "$work/original" || fail "answered yes, and the copy is not taken back"
 [[ -z $("$cli" history 2>/dev/null) ]] || fail "the copy taken back is still listed"
 
-# A right click on the window, away from its controls: nothing to take back.
+# A right click on the window, away from its controls: nothing to take
+# back, so the item is greyed and cannot be chosen; Esc closes the menu.
 geometry=$(xdotool getwindowgeometry --shell "$main")
 eval "$geometry"
-choose_undo "xdotool mousemove $((X + 5)) $((Y + 5)) click 3" Return
-window_named brennvik >/dev/null && fail "the message was left open"
+activate "$main"
+xdotool mousemove $((X + 5)) $((Y + 5)) click 3
+sleep 0.5
+xdotool key Escape
+sleep 0.5
+window_named brennvik >/dev/null && fail "a message came up with nothing to take back"
 cmp -s Anim.idx "$work/original" || fail "the file changed with nothing to take back"
 echo "the window's menu took the copy back once agreed"

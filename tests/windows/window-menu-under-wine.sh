@@ -49,7 +49,7 @@ choose() {
 choose "xdotool key shift+F10" "Up Return" Escape
 wait_until_only_main
 cmp -s Anim.idx "$work/copied" || fail "answered «Нет», and the file changed"
-[[ $(history_of) == *"  window  950" ]] || fail "answered «Нет», and the history changed: $(history_of)"
+[[ $(history_of) == *"  window 401 950  950" ]] || fail "answered «Нет», and the history changed: $(history_of)"
 
 choose "xdotool key Menu" "Up Return" Return
 activate "$(wait_for_message)"
@@ -58,8 +58,16 @@ wait_until_only_main
 cmp -s Anim.idx "$work/original" || fail "answered «Да», and the copy is not taken back"
 [[ -z $(history_of) ]] || fail "the copy taken back is still listed: $(history_of)"
 
+# Nothing left to take back: the item is greyed, so choosing it brings up
+# nothing, and Esc closes the menu.
 eval "$(xdotool getwindowgeometry --shell "$main")"
-choose "xdotool mousemove $((X + 4)) $((Y + 4)) click 3" "Up Return" Return
+activate "$main"
+xdotool mousemove $((X + 4)) $((Y + 4)) click 3
+sleep 0.8
+xdotool key --delay 150 Up Return
+sleep 1
+message_is_up && fail "a greyed item brought up a message"
+xdotool key Escape
 wait_until_only_main
 cmp -s Anim.idx "$work/original" || fail "the file changed with nothing to take back"
 echo "Brennvik.exe under Wine: the menu, by Shift+F10, the Menu key and a right click, took the copy back once agreed"

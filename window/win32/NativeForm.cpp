@@ -264,10 +264,15 @@ void NativeForm::OnClick(const char* control, std::function<void()> handler)
     clicks_[GetDlgCtrlID(Control(control))] = std::move(handler);
 }
 
-void NativeForm::AddMenuCommand(const std::string& text, std::function<void()> handler)
+UINT NativeForm::StateOf(const MenuCommand& command)
+{
+    return command.offered && !command.offered() ? MF_GRAYED : MF_ENABLED;
+}
+
+void NativeForm::AddMenuCommand(const std::string& text, std::function<void()> handler, std::function<bool()> offered)
 {
     const UINT id = FirstCommandId + CommandIdStep * static_cast<UINT>(commands_.size());
-    const MenuCommand& command = commands_[id] = {Wide(text), std::move(handler)};
+    const MenuCommand& command = commands_[id] = {Wide(text), std::move(handler), std::move(offered)};
     HMENU system = GetSystemMenu(window_, FALSE);
     if (commands_.size() == 1)
         AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
@@ -284,7 +289,7 @@ void NativeForm::ShowMenu(POINT at)
     }
     HMENU menu = CreatePopupMenu();
     for (const auto& [id, command] : commands_)
-        AppendMenuW(menu, MF_STRING, id, command.text.c_str());
+        AppendMenuW(menu, MF_STRING | StateOf(command), id, command.text.c_str());
     const auto chosen = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, window_, nullptr));
     DestroyMenu(menu);
@@ -347,6 +352,14 @@ LRESULT CALLBACK NativeForm::Procedure(HWND window, UINT message, WPARAM wParam,
         if (form && !form->commands_.empty()) {
             form->ShowMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
+        }
+        break;
+    case WM_INITMENUPOPUP:
+        // The system menu about to open: its commands greyed as the
+        // window's own menu greys them.
+        if (form && HIWORD(lParam)) {
+            for (const auto& [id, command] : form->commands_)
+                EnableMenuItem(reinterpret_cast<HMENU>(wParam), id, MF_BYCOMMAND | StateOf(command));
         }
         break;
     case WM_SYSCOMMAND:

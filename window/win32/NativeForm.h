@@ -37,8 +37,10 @@ public:
     /// Adds a command to the window's menu, which a right click on the
     /// window or its button, Shift+F10 or the Menu key there opens (a field
     /// keeps its own), and to its system menu; runs `handler` when it is
-    /// chosen.
-    void AddMenuCommand(const std::string& text, std::function<void()> handler);
+    /// chosen; greyed whenever `offered`, when given, says no as the menu
+    /// opens.
+    void AddMenuCommand(const std::string& text, std::function<void()> handler,
+                        std::function<bool()> offered = {});
 
     /// Runs `handler` with the paths of the files dropped onto the window,
     /// once the drop is over.
@@ -76,7 +78,11 @@ private:
     struct MenuCommand {
         std::wstring text;
         std::function<void()> handler;
+        std::function<bool()> offered;  // none: always
     };
+
+    /// MF_GRAYED for a command not offered now, else MF_ENABLED.
+    static UINT StateOf(const MenuCommand& command);
 
     const FormDescription& description_;
     HWND window_ = nullptr;

@@ -153,7 +153,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         if (const auto path = ChoosePlanFile(form.Window()))
             offerPlan(*path);
     });
-    form.AddMenuCommand(UndoMenuText, [&] { RunCommand(title, UndoLastCopy); });
+    form.AddMenuCommand(UndoMenuText, [&] { RunCommand(title, UndoLastCopy); }, UndoOffered);
     form.OnDropFiles([&](const std::vector<std::string>& paths) {
         if (paths.size() == 1)
             offerPlan(paths.front());
