@@ -68,14 +68,21 @@ os.execvp(sys.argv[1], sys.argv[1:])' \
     pid=${trace#trace.}
     break
   done
+  local sent
+  sent=$(date +%s%N)
   kill -s "$signal" "$pid"
   local status=0
   wait "$script_pid" || status=$?
+  echo "$signal at $stage: ended $(( ($(date +%s%N) - sent) / 1000000 )) ms after the signal"
   local number
   number=$(kill -l "$signal")
   [[ $status -eq $((128 + number)) ]] || fail "$signal at $stage: exit $status, not $((128 + number))"
   [[ $(last_line terminal.txt) == "$said" ]] || fail "$signal at $stage: the terminal ends with: $(last_line terminal.txt)"
   cmp -s Anim.idx "$end" || fail "$signal at $stage: the file is not as the line says"
+  # What the history lists agrees: nothing, when nothing was changed.
+  if [[ $said == *"nothing was changed" ]]; then
+    [[ -z $("$cli" history 2>/dev/null) ]] || fail "$signal at $stage: nothing was changed, and the history lists a change"
+  fi
 }
 
 copy="copy 200 $((200 + blocks)) --count $blocks"
