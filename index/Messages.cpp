@@ -94,11 +94,6 @@ std::string UndoRefusedText(std::int64_t number)
            " изменился после этого копирования: отменить его нельзя, ничего не изменено.";
 }
 
-std::string UndoQuestionText(const std::string& change)
-{
-    return "Отменить последнее копирование?\n\n" + change;
-}
-
 std::string ForgetQuestionText(const std::string& refusal)
 {
     return refusal + "\n\nЗабыть это копирование? Файл останется как есть.";

@@ -79,10 +79,8 @@ std::string UndoRefusedText(std::int64_t number);
 inline constexpr const char* NewestChangedText =
     "Последнее копирование уже другое: его сделала другая программа. Ничего не изменено.";
 
-/// The window's menu item that takes the newest change back, and its
-/// question, which names the change (`change`, as the history lists it).
+/// The window's menu item that takes the newest change back.
 inline constexpr const char* UndoMenuText = "Отменить последнее копирование";
-std::string UndoQuestionText(const std::string& change);
 
 /// The question after a refusal to take a change back (`refusal`): whether
 /// to drop it from the history, the file left as it is.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 /// The window's menu item «Отменить последнее копирование», the same for
 /// every toolkit: names the newest change the history records and asks
 /// whether to take it back; on yes, takes it back and says «Усё!», or why
@@ -11,6 +13,13 @@
 /// through ShowMessage and AskYesNo.
 /// @throws as UndoNewestChange
 void UndoLastCopy();
+
+struct RecordedChange;
+
+/// The question whether to take `change` back, in the window's language,
+/// from its parts, one phrase a line: a plan and its file's name, or a copy
+/// or range and its blocks; where it was made; when.
+std::string UndoQuestion(const RecordedChange& change);
 
 /// Whether the history records a change to take back, for the menu item's
 /// being offered: false when there is no history, or an empty one. A look

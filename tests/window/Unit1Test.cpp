@@ -1,10 +1,12 @@
 #include "index/BlockLayout.h"
+#include "index/UndoChange.h"
 #include "index/history/JournalWriter.h"
 #include "platform/FileStream.h"
 #include "tests/support/IndexFixture.h"
 #include "window/Application.h"
 #include "window/StartFolder.h"
 #include "window/Unit1.h"
+#include "window/UndoLastCopy.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -389,7 +391,8 @@ private slots:
         const QString undo = QStringLiteral("Отменить последнее копирование");
         const auto isTheQuestion = [](const QString& text) {
             return QRegularExpression(QStringLiteral("^Отменить последнее копирование\\?\n\n"
-                                                     "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  window 201 203  203$"))
+                                                     "Копирование блока 201 в блок 203\n"
+                                                     "из окна, \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                 .match(text)
                 .hasMatch();
         };
@@ -419,6 +422,47 @@ private slots:
         QVERIFY(!seen.disabled.contains(QStringLiteral("Свободные номера…")));
         QVERIFY2(seen.messages.isEmpty(), qPrintable(seen.messages.join(QStringLiteral(" | "))));
         QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
+    }
+
+    void theUndoQuestionSpeaksRussianAPhraseALine_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("a copy in the window") << "window 401 950" << 1 << 950 << 950
+                                              << "Отменить последнее копирование?\n\nКопирование блока 401 в блок 950\n"
+                                                 "из окна, WHEN";
+        QTest::newRow("a copy of an earlier version, its source not kept")
+            << "window" << 1 << 950 << 950 << "Отменить последнее копирование?\n\nКопирование в блок 950\nиз окна, WHEN";
+        QTest::newRow("a range from the command line")
+            << "copy 200 10200 --count 10000" << 1 << 10200 << 20199
+            << "Отменить последнее копирование?\n\nКопирование блоков 200–10199 в блоки 10200–20199\n"
+               "из командной строки, WHEN";
+        QTest::newRow("a plan") << "apply /home/me/данные/autumn.plan" << 3 << 950 << 950
+                                << "Отменить последний план?\n\nПлан autumn.plan\nкопирований: 3, блоков: 4\nсделан WHEN";
+        QTest::newRow("a plan from standard input")
+            << "apply (standard input)" << 2 << 950 << 950
+            << "Отменить последний план?\n\nПлан со стандартного ввода\nкопирований: 2, блоков: 4\nсделан WHEN";
+    }
+
+    void theUndoQuestionSpeaksRussianAPhraseALine()
+    {
+        QFETCH(QString, origin);
+        QFETCH(int, copies);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QString, asked);
+        RecordedChange change;
+        change.time = 1797500531;
+        change.origin = origin.toStdString();
+        change.copies = copies;
+        change.blocks = 4;
+        change.first = first;
+        change.last = last;
+        QCOMPARE(QString::fromStdString(UndoQuestion(change)),
+                 asked.replace(QStringLiteral("WHEN"), QString::fromStdString(LocalTimeText(change.time))));
     }
 
     void aCopyWrittenOverSinceIsRefusedFromTheMenu()
@@ -525,7 +569,8 @@ private slots:
         QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"apply " + plan.toStdString()});
         seen = ChooseLastMenuItem(form->Button2, Qt::Key_Return);
         QCOMPARE(seen.messages.size(), 2);
-        QVERIFY2(seen.messages.front().contains(QStringLiteral("apply ") + plan), qPrintable(seen.messages.front()));
+        QVERIFY2(seen.messages.front().startsWith(QStringLiteral("Отменить последний план?\n\nПлан plan.txt\n")),
+                 qPrintable(seen.messages.front()));
         QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
     }
 

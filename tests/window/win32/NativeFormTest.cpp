@@ -116,6 +116,22 @@ TEST(NativeFormMenuTest, ACommandStandsInTheSystemMenuAndRunsFromThere)
     EXPECT_EQ(runs, 1);
 }
 
+// A command with nothing to do now is greyed in the system menu as it
+// opens, and offered again once there is.
+TEST(NativeFormMenuTest, ACommandNotOfferedIsGreyedAsTheSystemMenuOpens)
+{
+    NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
+    bool offered = false;
+    form.AddMenuCommand("Отменить последнее копирование", [] {}, [&] { return offered; });
+    HMENU system = GetSystemMenu(form.Window(), FALSE);
+    const UINT id = GetMenuItemID(system, GetMenuItemCount(system) - 1);
+    for (const bool now : {false, true}) {
+        offered = now;
+        SendMessageW(form.Window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(system), MAKELPARAM(0, TRUE));
+        EXPECT_EQ((GetMenuState(system, id, MF_BYCOMMAND) & MF_GRAYED) != 0, !now) << now;
+    }
+}
+
 } // namespace
 
 namespace {
