@@ -59,7 +59,8 @@ const SixCopies& Made()
     return made;
 }
 
-enum class Part { HeadMark, RangeCount, OriginLength, OldBlockCount, Digests, EndMark, Checksum, Length, State };
+// State: a byte of it changed; OtherState: another state whole in its place.
+enum class Part { HeadMark, RangeCount, OriginLength, OldBlockCount, Digests, EndMark, Checksum, Length, State, OtherState };
 enum class Then { Nothing, CutOffRecord, Trim };
 
 struct Damage {
@@ -71,7 +72,7 @@ struct Damage {
 std::string Name(const Damage& damage)
 {
     static const char* const parts[] = {"HeadMark", "RangeCount", "OriginLength", "OldBlockCount", "Digests",
-                                        "EndMark",  "Checksum",   "Length",       "State"};
+                                        "EndMark",  "Checksum",   "Length",       "State",         "OtherState"};
     static const char* const thens[] = {"", "ThenACutOffRecord", "ThenATrim"};
     const char* const where = damage.record == 0 ? "OfTheFirst" : damage.record == Copies - 1 ? "OfTheNewest" : "OfAMiddleOne";
     return std::string(parts[static_cast<int>(damage.part)]) + where + thens[static_cast<int>(damage.then)];
@@ -105,6 +106,7 @@ std::size_t PlaceOf(const Record& record, Part part)
     case Part::Length:
         return trailer + 16;
     case Part::State:
+    case Part::OtherState:
         break;
     }
     return trailer + 33;
@@ -130,7 +132,11 @@ TEST_P(DamagedHistoryTest, CostsOnlyItself)
     const SixCopies& six = Made();
     const Damage& damage = GetParam();
     Bytes history = six.history;
-    history[PlaceOf(six.records[static_cast<std::size_t>(damage.record)], damage.part)] ^= 0x04;
+    const Record& damaged = six.records[static_cast<std::size_t>(damage.record)];
+    if (damage.part == Part::OtherState)
+        std::copy_n("PENDING", 8, history.begin() + damaged.End() - 8);
+    else
+        history[PlaceOf(damaged, damage.part)] ^= 0x04;
     if (damage.then == Then::CutOffRecord) {
         // A copy killed while its record was written: the first part of one.
         const Record& first = six.records.front();
@@ -159,8 +165,27 @@ TEST_P(DamagedHistoryTest, CostsOnlyItself)
         if (*i != damage.record)
             expected.push_back(230 + *i);
     }
-    std::vector<std::int64_t> undone;
     MessageRecorder quiet;
+    // A look lists every change but the damaged one, which it names once.
+    {
+        const std::vector<RecordedChange> looked = RecordedChanges();
+        std::vector<std::int64_t> listed;
+        for (const RecordedChange& change : looked) {
+            if (!change.damaged)
+                listed.push_back(change.first);
+        }
+        EXPECT_EQ(listed, expected) << "a look lost a record, or listed a damaged one";
+        EXPECT_LE(looked.size() - listed.size(), 1u) << "more than the damaged record named";
+    }
+    // A state turned whole into another cannot be told from it: once the
+    // changes after it are taken back, the record reads as a change cut
+    // off, which the next open undoes.
+    if (damage.part == Part::OtherState) {
+        const bool stays = std::find(kept.begin(), kept.end(), damage.record) != kept.end();
+        EXPECT_EQ(RecordedChanges().size(), expected.size() + (stays ? 1 : 0)) << "the record in another state was not named";
+        return;
+    }
+    std::vector<std::int64_t> undone;
     for (int step = 0; step < 2 * Copies; ++step) {
         const std::vector<RecordedChange> listed = RecordedChanges();
         const UndoOutcome look = UndoNewestChange(UndoMode::DryRun);
@@ -194,8 +219,12 @@ std::vector<Damage> EveryDamage()
 {
     std::vector<Damage> all;
     for (const Part part : {Part::HeadMark, Part::RangeCount, Part::OriginLength, Part::OldBlockCount, Part::Digests,
-                            Part::EndMark, Part::Checksum, Part::Length, Part::State}) {
+                            Part::EndMark, Part::Checksum, Part::Length, Part::State, Part::OtherState}) {
         for (const int record : {0, Copies / 2, Copies - 1}) {
+            // A newest record Pending and whole is a change cut off, which
+            // the next open undoes: no damage to tell.
+            if (part == Part::OtherState && record == Copies - 1)
+                continue;
             for (const Then then : {Then::Nothing, Then::CutOffRecord, Then::Trim})
                 all.push_back({part, record, then});
         }
