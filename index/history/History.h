@@ -86,5 +86,4 @@ std::string TrimmedNameOf(const std::string& name);
 /// time, and removes the new file; it is told (ShowNotice) when `tell` is
 /// set, and always when only the folder's flush after the new name failed
 /// (the next change flushes it).
-void TrimHistory(const std::string& name, std::int64_t limit = HistoryLimit,
-                 std::int64_t trimmedSize = HistoryTrimmedSize, bool tell = false);
+void TrimHistory(const std::string& name, std::int64_t limit, std::int64_t trimmedSize, bool tell);

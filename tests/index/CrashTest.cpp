@@ -635,7 +635,7 @@ TEST_F(CrashTest, EveryStopWhileTheHistoryIsTrimmedLeavesOneWholeHistory)
     const Bytes& full = history.bytes;
     const std::size_t held = full.size() / history.record;
     const std::size_t kept = static_cast<std::size_t>(Trimmed) / history.record;
-    const auto trim = [&] { TrimHistory("Anim.idx-history", Limit, Trimmed); };
+    const auto trim = [&] { TrimHistory("Anim.idx-history", Limit, Trimmed, false); };
     WriteFile("Anim.idx-history", full);
     int points = 0;
     {
@@ -758,7 +758,8 @@ TEST_F(CrashTest, AnEarlierFormJournalRemovedNeverComesBackToUndoALaterCopy)
     }
     const Bytes before = ReadFile("Anim.idx");
     const Bytes history = ReadFile("Anim.idx-history");
-    for (const bool folderFlushFails : {false, true}) {
+    for (const auto& [folderFlushFails, writes] :
+         {std::pair{false, Writes::Kept}, std::pair{true, Writes::Kept}, std::pair{true, Writes::Dropped}}) {
         WriteFile("Anim.idx", before);
         WriteFile("Anim.idx-history", history);
         WriteSealedJournal("Anim.idx-journal", before, 210);
@@ -776,11 +777,12 @@ TEST_F(CrashTest, AnEarlierFormJournalRemovedNeverComesBackToUndoALaterCopy)
         }
         ASSERT_TRUE(toldDone);
         std::mt19937 random(1);
-        disk.LeaveAfterStop(Writes::Kept, Writes::Kept, true, random);
+        disk.LeaveAfterStop(Writes::Kept, writes, true, random);
         MessageRecorder quiet;
         BlockStatus({"200"});
         EXPECT_EQ(ReadFile("Anim.idx"), WithBlockCopied(before, 201, 210))
-            << (folderFlushFails ? "the folder's flush failing" : "the folder flushed")
+            << (folderFlushFails ? "the folder's flush failing" : "the folder flushed") << ", the journal's writes "
+            << static_cast<int>(writes)
             << ": the journal came back and undid the later copy";
     }
 }

@@ -153,7 +153,7 @@ TEST_P(DamagedHistoryTest, CostsOnlyItself)
         for (int i = 2; i < Copies; ++i)
             newest += six.records[static_cast<std::size_t>(i)].length;
         MessageRecorder quiet;
-        TrimHistory("Anim.idx-history", static_cast<std::int64_t>(history.size()) - 1, newest);
+        TrimHistory("Anim.idx-history", static_cast<std::int64_t>(history.size()) - 1, newest, false);
         EXPECT_FALSE(std::filesystem::exists("Anim.idx-history-trimmed"));
         if (std::filesystem::file_size("Anim.idx-history") < history.size())
             kept.erase(kept.begin(), kept.begin() + 2);

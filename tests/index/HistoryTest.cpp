@@ -246,13 +246,50 @@ INSTANTIATE_TEST_SUITE_P(
                    return grown;
                },
                "PENDING", "в нём 27300 байт, а не 25200"},
-        Beside{"WithABlockInUseThatTheCopyFoundEmpty", [] { return WithBlockCopied(Untouched(), 203, 208); }, "PENDING",
-               In208},
+        // The first such block is named.
+        Beside{"WithBlocksInUseThatTheCopyFoundEmpty",
+               [] { return WithBlockCopied(WithBlockCopied(Untouched(), 203, 208), 203, 209); }, "PENDING", In208},
         Beside{"WithABlockInUseThatTheUndoingFoundEmpty", [] { return WithBlockCopied(Untouched(), 203, 208); },
                "UNDOING", In208},
         Beside{"WithABlockTornBetweenBeforeAndAfter", [] { return TornAt208(2); }, "PENDING", ""},
         Beside{"WithTheCopyMadeWhole", [] { return WithBlockCopied(PartCopied(), 203, 210); },
                "UNDOING", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A range longer than the pieces it is read in: a foreign block in its last
+// piece is found as one in its first, and the first of two is named.
+TEST(ForeignRangeTest, TheFirstForeignBlockOfALongRangeIsNamed)
+{
+    for (const auto& [foreign, named] : {std::pair{std::vector<std::int32_t>{345}, 345},
+                                         std::pair{std::vector<std::int32_t>{290, 345}, 290}}) {
+        WorkingFolder folder;
+        Bytes before = EmptyIndex(150);
+        for (std::int32_t number = 201; number < 271; ++number)
+            SetFirstField(before, number, number % 175, number);
+        WriteFile("Anim.idx", before);
+        {
+            TFileStream file("Anim.idx");
+            JournalWriter journal(file, {{BlockOffset(280), 70 * BlockSize}}, "copy 201 280 --count 70");
+            journal.Append(before.data() + BlockOffset(280), 70);
+            std::vector<std::uint32_t> digests;
+            for (std::int32_t number = 201; number < 271; ++number)
+                digests.push_back(BlockDigest(BlockBytes(before, number).data()));
+            journal.Commit(digests);
+        }
+        // Half the range written, and blocks since made another's.
+        Bytes file = before;
+        for (std::int32_t number = 280; number < 315; ++number)
+            file = WithBlockCopied(file, number - 79, number);
+        for (const std::int32_t number : foreign)
+            file = WithBlockCopied(file, 250, number);
+        WriteFile("Anim.idx", file);
+        MessageRecorder recorder;
+        OpenIndexFile();
+        EXPECT_EQ(ReadFile("Anim.idx"), file) << "a foreign file was written";
+        ASSERT_EQ(recorder.texts.size(), 1u);
+        EXPECT_NE(recorder.texts[0].find("(блок " + std::to_string(named) + " не такой,"), std::string::npos)
+            << recorder.texts[0];
+    }
+}
 
 } // namespace

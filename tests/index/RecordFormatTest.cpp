@@ -93,6 +93,8 @@ TEST(KeptOriginTest, IsCutAtACharactersStart)
         {"two-byte characters across it", "a" + times("я", 2100), 4095},
         {"three-byte characters across it", times("€", 1400), 4095},
         {"a four-byte character across it", times("a", 4094) + "🍂", 4094},
+        // No UTF-8 at all: nothing is kept rather than a cut past the start.
+        {"continuation bytes alone", times("\x80", 5000), 0},
     };
     for (const auto& row : rows) {
         const std::string kept = KeptOrigin(row.origin);

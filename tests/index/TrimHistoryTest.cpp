@@ -145,6 +145,14 @@ TEST_F(TrimHistoryTest, WhoseFolderFlushFailsLeavesASignThatTheNextOpenFlushesTh
     EXPECT_EQ(folderFlushes, 1) << "the history's name was not flushed by the next open";
 }
 
+TEST_F(TrimHistoryTest, ItsNewFileLeftByACrashIsNoHindrance)
+{
+    WriteFile(Trimmed, Bytes(history.begin(), history.begin() + record));
+    Trim();
+    EXPECT_EQ(ReadFile(History), Bytes(history.end() - 3 * record, history.end()));
+    EXPECT_FALSE(fs::exists(Trimmed));
+}
+
 TEST_F(TrimHistoryTest, LeftByACrashGoesAtTheNextOpen)
 {
     WriteFile(Trimmed, Bytes(history.begin(), history.begin() + record));
