@@ -55,6 +55,7 @@ struct FileModel {
     Bytes current;               // as the program sees it
     Bytes durable;               // as of its last flush
     std::vector<std::int64_t> pendingSectors;  // sectors written since
+    bool resized = false;                      // its length changed since
     // Sectors a failed flush left unwritten and marked clean, as Linux does:
     // no later flush writes them, though the program reads them as written.
     std::vector<std::int64_t> lostSectors;
@@ -120,7 +121,7 @@ public:
 #endif
             break;
         case SystemCall::Create:
-            files_[details.file] = {true, false, {}, {}, {}, {}};
+            files_[details.file] = {true, false, {}, {}, {}, false, {}};
             break;
         case SystemCall::Delete:
             files_[details.file].exists = false;
@@ -129,6 +130,7 @@ public:
         case SystemCall::Resize:
             // Cut or grown: the length as of the last flush until the next.
             files_[details.file].current.resize(static_cast<std::size_t>(details.offset));
+            files_[details.file].resized = true;
             break;
         case SystemCall::Rename: {
             FileModel moved = files_[details.file];
@@ -198,6 +200,7 @@ private:
     {
         file.durable = OnDisk(file, {});
         file.pendingSectors.clear();
+        file.resized = false;
     }
 
     // The flush of `file` fails; whatever of its writes did not reach the
@@ -208,6 +211,7 @@ private:
         file.durable = OnDisk(file, missed);
         file.lostSectors.insert(file.lostSectors.end(), missed.begin(), missed.end());
         file.pendingSectors.clear();
+        file.resized = false;
     }
 
     // Which of the writes since the last flush do not reach the disk.
@@ -246,7 +250,7 @@ private:
 
     static Bytes Contents(const FileModel& file, Writes writes, std::mt19937& random)
     {
-        if (writes == Writes::Dropped && file.lostSectors.empty() && !file.pendingSectors.empty())
+        if (writes == Writes::Dropped && file.lostSectors.empty() && (!file.pendingSectors.empty() || file.resized))
             return file.durable;
         return OnDisk(file, Missed(file, writes, random));
     }
@@ -785,6 +789,157 @@ TEST_F(CrashTest, AnEarlierFormJournalRemovedNeverComesBackToUndoALaterCopy)
             << static_cast<int>(writes)
             << ": the journal came back and undid the later copy";
     }
+}
+
+// A history left past its limit (by a trim that could not be made) is not
+// trimmed again at every change, only once a change takes it past the next
+// MiB.
+TEST_F(CrashTest, AHistoryLeftPastItsLimitIsTrimmedAgainAtTheNextStep)
+{
+    const Copy copy = SingleCopy();
+    const FullHistory full = HistoryPast(HistoryLimit);
+    const Bytes one(full.bytes.begin(), full.bytes.begin() + static_cast<std::ptrdiff_t>(full.record));
+    for (const bool crosses : {false, true}) {
+        Bytes history = full.bytes;
+        while (crosses && static_cast<std::int64_t>(history.size() + full.record) <= HistoryLimit + (1 << 20))
+            history.insert(history.end(), one.begin(), one.end());
+        WriteFile("Anim.idx", copy.before);
+        WriteFile("Anim.idx-history", history);
+        {
+            MessageRecorder quiet;
+            copy.run();
+        }
+        const auto size = std::filesystem::file_size("Anim.idx-history");
+        if (crosses)
+            EXPECT_LE(size, static_cast<std::uintmax_t>(HistoryTrimmedSize)) << "not trimmed at the next MiB";
+        else
+            EXPECT_EQ(size, history.size() + full.record) << "trimmed again before the next MiB";
+    }
+}
+
+// Once the program has said so (an undo's «Усё!», a recovery's notice), a
+// power cut brings back no record of what it finished: the next open finds
+// nothing to finish, and says nothing.
+TEST_F(CrashTest, APowerCutAfterAnUndoOrARecoveryWasToldBringsNothingBack)
+{
+    const Copy undo = UndoOf(SingleCopy(), "undo of a single copy");
+    // A copy cut off after its record was sealed, before it wrote.
+    const Copy made = SingleCopy();
+    Lay(made);
+    {
+        Disk disk(0);
+        int points = 0;
+        {
+            MessageRecorder quiet;
+            FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
+            made.run();
+            points = disk.Points();
+        }
+        ASSERT_GT(points, 0);
+    }
+    for (const bool recovery : {false, true}) {
+        if (recovery) {
+            Lay(made);
+            // Stopped at the first write of the file: its record sealed.
+            Disk first(0);
+            int sealedAt = 0;
+            {
+                MessageRecorder quiet;
+                FaultHookScope hook([&](SystemCall call, const CallDetails& details) {
+                    if (sealedAt == 0 && call == SystemCall::Write && details.file == "Anim.idx")
+                        sealedAt = first.Points() + 1;
+                    return first.Call(call, details);
+                });
+                made.run();
+            }
+            Lay(made);
+            Disk stop(sealedAt);
+            {
+                MessageRecorder quiet;
+                FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return stop.Call(call, details); });
+                try {
+                    made.run();
+                } catch (const Exception&) {
+                }
+            }
+            std::mt19937 random(1);
+            stop.LeaveAfterStop(Writes::Kept, Writes::Kept, false, random);
+        } else {
+            Lay(undo);
+        }
+        Disk disk(0);
+        std::vector<std::string> told;
+        {
+            MessageRecorder recorder;
+            FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
+            if (recovery)
+                BlockStatus({"200"});
+            else
+                undo.run();
+            told = recorder.texts;
+        }
+        ASSERT_EQ(told.size(), 1u) << recovery;
+        std::mt19937 random(2);
+        disk.LeaveAfterStop(Writes::Dropped, Writes::Dropped, false, random);
+        MessageRecorder after;
+        BlockStatus({"200"});
+        EXPECT_EQ(after.texts, std::vector<std::string>{})
+            << (recovery ? "the recovery" : "the undo") << " came back after a power cut: it had said " << told[0];
+    }
+}
+
+// A record set aside from a file since replaced is on disk before it leaves
+// the history: a power cut then leaves it in the one or the other.
+TEST_F(CrashTest, ARecordSetAsideSurvivesAPowerCut)
+{
+    const Copy made = SingleCopy();
+    Lay(made);
+    Disk first(0);
+    int sealedAt = 0;
+    {
+        MessageRecorder quiet;
+        FaultHookScope hook([&](SystemCall call, const CallDetails& details) {
+            if (sealedAt == 0 && call == SystemCall::Write && details.file == "Anim.idx")
+                sealedAt = first.Points() + 1;
+            return first.Call(call, details);
+        });
+        made.run();
+    }
+    Lay(made);
+    {
+        Disk stop(sealedAt);
+        MessageRecorder quiet;
+        {
+            FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return stop.Call(call, details); });
+            try {
+                made.run();
+            } catch (const Exception&) {
+            }
+        }
+        std::mt19937 random(1);
+        stop.LeaveAfterStop(Writes::Kept, Writes::Kept, false, random);
+    }
+    const Bytes record = ReadFile("Anim.idx-history");
+    // Another file of the same size in its place, whose block 210 is in
+    // use all through.
+    Bytes other = made.before;
+    for (int entry = 0; entry < 175; ++entry)
+        SetFirstField(other, 210, entry, entry);
+    WriteFile("Anim.idx", other);
+    Disk disk(0);
+    {
+        MessageRecorder told;
+        FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
+        BlockStatus({"200"});
+        ASSERT_EQ(told.texts.size(), 1u);
+        ASSERT_NE(told.texts[0].find("Запись отложена"), std::string::npos) << told.texts[0];
+    }
+    std::mt19937 random(3);
+    disk.LeaveAfterStop(Writes::Dropped, Writes::Dropped, false, random);
+    bool kept = ReadFile("Anim.idx-history") == record;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        kept = kept || (entry.path().filename().string().starts_with("Anim.idx-history-aside-") && ReadFile(entry.path()) == record);
+    EXPECT_TRUE(kept) << "the record set aside was lost";
 }
 
 } // namespace
