@@ -166,6 +166,7 @@ TEST_P(DamagedHistoryTest, CostsOnlyItself)
             expected.push_back(230 + *i);
     }
     MessageRecorder quiet;
+    const bool stays = std::find(kept.begin(), kept.end(), damage.record) != kept.end();
     // A look lists every change but the damaged one, which it names once.
     {
         const std::vector<RecordedChange> looked = RecordedChanges();
@@ -175,13 +176,17 @@ TEST_P(DamagedHistoryTest, CostsOnlyItself)
                 listed.push_back(change.first);
         }
         EXPECT_EQ(listed, expected) << "a look lost a record, or listed a damaged one";
-        EXPECT_LE(looked.size() - listed.size(), 1u) << "more than the damaged record named";
+        // A damaged record with whole ones after it is named once; the
+        // newest may go as one cut off while it was written.
+        if (damage.record < Copies - 1 && stays)
+            EXPECT_EQ(looked.size() - listed.size(), 1u) << "the damaged record was not named once";
+        else
+            EXPECT_LE(looked.size() - listed.size(), 1u) << "more than the damaged record named";
     }
     // A state turned whole into another cannot be told from it: once the
     // changes after it are taken back, the record reads as a change cut
     // off, which the next open undoes.
     if (damage.part == Part::OtherState) {
-        const bool stays = std::find(kept.begin(), kept.end(), damage.record) != kept.end();
         EXPECT_EQ(RecordedChanges().size(), expected.size() + (stays ? 1 : 0)) << "the record in another state was not named";
         return;
     }
