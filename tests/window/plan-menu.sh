@@ -70,16 +70,20 @@ answer() {
 activate "$main"
 xdotool key --delay 80 Tab Tab ctrl+a
 xdotool type --delay 80 1000
-choose shift+F10 "Up Up Up Return"
+# Nothing is recorded yet, so the undo item is greyed, and the arrow keys
+# pass it by: the window's items from its last are the plan's, then the
+# free numbers'.
+choose shift+F10 "Up Up Return"
 shown=$(message_text)
 [[ $shown == $'Свободные номера с 1000:\n1000–1023 (24)\n\nСамый длинный свободный ряд: 900–1023 (124).' ]] ||
   fail "the free numbers: $shown"
 answer Return
 
 # Chooses «Применить план…» on a field, whose own items come first (the
-# window's are its last three), and types the name $1 into the dialog.
+# window's are its last three), and types the name $1 into the dialog. It
+# is chosen with nothing recorded: the greyed undo item is passed by.
 choose_plan() {
-  choose Menu "Up Up Return"
+  choose Menu "Up Return"
   local dialog
   dialog=$(wait_for_dialog)
   activate "$dialog"
