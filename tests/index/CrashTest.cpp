@@ -817,6 +817,36 @@ TEST_F(CrashTest, AHistoryLeftPastItsLimitIsTrimmedAgainAtTheNextStep)
     }
 }
 
+// Lays out `copy` as the machine stopping at its first write of the file
+// leaves it: its record sealed, Pending, and the file untouched.
+void LayCutOffOnceSealed(const Copy& copy)
+{
+    Lay(copy);
+    Disk first(0);
+    int sealedAt = 0;
+    {
+        MessageRecorder quiet;
+        FaultHookScope hook([&](SystemCall call, const CallDetails& details) {
+            if (sealedAt == 0 && call == SystemCall::Write && details.file == "Anim.idx")
+                sealedAt = first.Points() + 1;
+            return first.Call(call, details);
+        });
+        copy.run();
+    }
+    Lay(copy);
+    Disk stop(sealedAt);
+    {
+        MessageRecorder quiet;
+        FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return stop.Call(call, details); });
+        try {
+            copy.run();
+        } catch (const Exception&) {
+        }
+    }
+    std::mt19937 random(1);
+    stop.LeaveAfterStop(Writes::Kept, Writes::Kept, false, random);
+}
+
 // Once the program has said so (an undo's «Усё!», a recovery's notice), a
 // power cut brings back no record of what it finished: the next open finds
 // nothing to finish, and says nothing.
@@ -825,48 +855,11 @@ TEST_F(CrashTest, APowerCutAfterAnUndoOrARecoveryWasToldBringsNothingBack)
     const Copy undo = UndoOf(SingleCopy(), "undo of a single copy");
     // A copy cut off after its record was sealed, before it wrote.
     const Copy made = SingleCopy();
-    Lay(made);
-    {
-        Disk disk(0);
-        int points = 0;
-        {
-            MessageRecorder quiet;
-            FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return disk.Call(call, details); });
-            made.run();
-            points = disk.Points();
-        }
-        ASSERT_GT(points, 0);
-    }
     for (const bool recovery : {false, true}) {
-        if (recovery) {
-            Lay(made);
-            // Stopped at the first write of the file: its record sealed.
-            Disk first(0);
-            int sealedAt = 0;
-            {
-                MessageRecorder quiet;
-                FaultHookScope hook([&](SystemCall call, const CallDetails& details) {
-                    if (sealedAt == 0 && call == SystemCall::Write && details.file == "Anim.idx")
-                        sealedAt = first.Points() + 1;
-                    return first.Call(call, details);
-                });
-                made.run();
-            }
-            Lay(made);
-            Disk stop(sealedAt);
-            {
-                MessageRecorder quiet;
-                FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return stop.Call(call, details); });
-                try {
-                    made.run();
-                } catch (const Exception&) {
-                }
-            }
-            std::mt19937 random(1);
-            stop.LeaveAfterStop(Writes::Kept, Writes::Kept, false, random);
-        } else {
+        if (recovery)
+            LayCutOffOnceSealed(made);
+        else
             Lay(undo);
-        }
         Disk disk(0);
         std::vector<std::string> told;
         {
@@ -893,32 +886,7 @@ TEST_F(CrashTest, APowerCutAfterAnUndoOrARecoveryWasToldBringsNothingBack)
 TEST_F(CrashTest, ARecordSetAsideSurvivesAPowerCut)
 {
     const Copy made = SingleCopy();
-    Lay(made);
-    Disk first(0);
-    int sealedAt = 0;
-    {
-        MessageRecorder quiet;
-        FaultHookScope hook([&](SystemCall call, const CallDetails& details) {
-            if (sealedAt == 0 && call == SystemCall::Write && details.file == "Anim.idx")
-                sealedAt = first.Points() + 1;
-            return first.Call(call, details);
-        });
-        made.run();
-    }
-    Lay(made);
-    {
-        Disk stop(sealedAt);
-        MessageRecorder quiet;
-        {
-            FaultHookScope hook([&](SystemCall call, const CallDetails& details) { return stop.Call(call, details); });
-            try {
-                made.run();
-            } catch (const Exception&) {
-            }
-        }
-        std::mt19937 random(1);
-        stop.LeaveAfterStop(Writes::Kept, Writes::Kept, false, random);
-    }
+    LayCutOffOnceSealed(made);
     const Bytes record = ReadFile("Anim.idx-history");
     // Another file of the same size in its place, whose block 210 is in
     // use all through.
