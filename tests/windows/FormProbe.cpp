@@ -189,8 +189,10 @@ int main(int argc, char* argv[])
         return Message(Widen(argv[2]));
     if (command == "hold" && (argc == 4 || argc == 5))
         return Hold(Widen(argv[2]), static_cast<DWORD>(std::atol(argv[3])), argc == 5);
+    // Only once shown is the form laid out at the monitor's scale: before,
+    // it still has the size it was made with.
     HWND form = FindWindowW(L"TForm1", nullptr);
-    if (!form)
+    if (!form || !IsWindowVisible(form))
         return 1;
     if (command == "layout")
         return Layout(form);
