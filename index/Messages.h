@@ -79,8 +79,10 @@ std::string UndoRefusedText(std::int64_t number);
 inline constexpr const char* NewestChangedText =
     "Последнее копирование уже другое: его сделала другая программа. Ничего не изменено.";
 
-/// The window's menu item that takes the newest change back.
-inline constexpr const char* UndoMenuText = "Отменить последнее копирование";
+/// The window's menu item that takes the newest change back. The access keys
+/// of the window's three items (after "&") differ from each other and from
+/// those of the system menu, where the items stand too.
+inline constexpr const char* UndoMenuText = "&Отменить последнее копирование";
 
 /// The question after a refusal to take a change back (`refusal`): whether
 /// to drop it from the history, the file left as it is.

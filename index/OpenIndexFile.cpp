@@ -2,6 +2,7 @@
 
 #include "index/history/Recovery.h"
 #include "platform/Exception.h"
+#include "platform/Folders.h"
 #include "platform/InterruptHold.h"
 #include "platform/ShowMessage.h"
 
@@ -56,6 +57,11 @@ std::unique_ptr<TFileStream> OpenToUndo(const std::string& name, const std::stri
 void WorkOnHandedFile(std::optional<HandedFile> file)
 {
     handed = std::move(file);
+}
+
+std::string IndexFilePath()
+{
+    return AbsolutePathOf(handed ? handed->name : IndexFileName);
 }
 
 std::unique_ptr<TFileStream> OpenIndexFileForReading()

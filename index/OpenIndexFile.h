@@ -21,6 +21,10 @@ struct HandedFile {
 /// folder whose name differs from it in letter case alone (the default).
 void WorkOnHandedFile(std::optional<HandedFile> file);
 
+/// The full path of the index file the commands work on, to name it to a
+/// user: the handed file's, or "Anim.idx" in the working folder.
+std::string IndexFilePath();
+
 /// Opens the index file held exclusively and, before anything else reads
 /// it, undoes a copy that was interrupted in it (history/Recovery.h); the notice
 /// of that is shown with the file let go, and the file taken again.

@@ -6,7 +6,7 @@
 #include <string>
 
 /// The window's menu item that shows where new blocks can go.
-inline constexpr const char* FreeNumbersMenuText = "Свободные номера…";
+inline constexpr const char* FreeNumbersMenuText = "Свободные &номера…";
 
 /// How many runs of empty blocks the message lists: a screenful.
 inline constexpr std::size_t FreeRunsShown = 20;

@@ -2,7 +2,9 @@
 
 #include "index/CopyPlan.h"
 #include "index/Messages.h"
+#include "index/OpenIndexFile.h"
 #include "platform/Folders.h"
+#include "platform/LowerCase.h"
 #include "platform/ShowMessage.h"
 
 #include <vector>
@@ -23,9 +25,9 @@ constexpr const char* NothingChangedText = "\n\nНичего не изменен
 
 } // namespace
 
-std::string PlanQuestionText(const Plan& plan)
+std::string PlanQuestionText(const Plan& plan, const std::string& indexPath)
 {
-    std::string text = "Применить план " + plan.name + "?\n\nКопирований: " + std::to_string(plan.copies.size()) +
+    std::string text = "Применить план " + plan.name + "?\n\nФайл: " + indexPath + "\nКопирований: " + std::to_string(plan.copies.size()) +
                        ", блоков: " + std::to_string(PlanBlocks(plan)) + ".";
     for (std::size_t i = 0; i < plan.copies.size() && i < PlanLinesShown; ++i)
         text += "\nстрока " + std::to_string(plan.lines[i]) + ": " + BlocksOntoText(plan.copies[i]);
@@ -49,9 +51,23 @@ void OfferPlan(const std::string& path)
         ShowMessage(RefusalLine(plan, look.front()) + NothingChangedText);
         return;
     }
-    if (!AskYesNo(PlanQuestionText(plan)))
+    if (!AskYesNo(PlanQuestionText(plan, IndexFilePath())))
         return;
     // Checked again as it is made: the file may have changed meanwhile.
     const std::vector<PlanRefusal> refusals = ApplyPlan(plan.copies, false, origin, true);
     ShowMessage(refusals.empty() ? std::string(DoneText) : RefusalLine(plan, refusals.front()) + NothingChangedText);
+}
+
+void OfferDroppedFiles(const std::vector<std::string>& paths)
+{
+    if (paths.size() != 1) {
+        ShowMessage(DropOneFileText);
+        return;
+    }
+    const std::string& path = paths.front();
+    if (KindOfPath(path) == PathKind::Folder || EqualIgnoringAsciiCase(SplitPath(path).name, IndexFileName)) {
+        ShowMessage(DropIsForPlansText);
+        return;
+    }
+    OfferPlan(path);
 }

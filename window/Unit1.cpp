@@ -149,7 +149,9 @@ void TForm1::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     // Once the drop is over: the program the file came from waits for it.
-    QTimer::singleShot(0, this, [this, path] { OfferPlanFile(path); });
+    QTimer::singleShot(0, this, [path] {
+        TApplication::RunHandler([&path] { OfferDroppedFiles({path.toStdString()}); });
+    });
 }
 
 void TForm1::UndoItemClick()

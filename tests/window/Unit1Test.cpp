@@ -1,9 +1,12 @@
 #include "index/BlockLayout.h"
+#include "index/Messages.h"
 #include "index/UndoChange.h"
 #include "index/history/JournalWriter.h"
 #include "platform/FileStream.h"
 #include "tests/support/IndexFixture.h"
 #include "window/Application.h"
+#include "window/FreeNumbers.h"
+#include "window/OfferPlan.h"
 #include "window/StartFolder.h"
 #include "window/Unit1.h"
 #include "window/UndoLastCopy.h"
@@ -196,7 +199,7 @@ private:
 
     MenuSeen ChooseLastMenuItem(QWidget* on, Qt::Key answer)
     {
-        return ChooseMenuItem(on, QStringLiteral("Отменить последнее копирование"), answer);
+        return ChooseMenuItem(on, QString::fromUtf8(UndoMenuText), answer);
     }
 
     std::optional<WorkingFolder> folder;
@@ -388,7 +391,7 @@ private slots:
         form->DEdit->setText(QStringLiteral("203"));
         QCOMPARE(Press(form->Button2, Qt::Key_Return)->text, QStringLiteral("Усё!"));
         const Bytes copied = ReadFile("Anim.idx");
-        const QString undo = QStringLiteral("Отменить последнее копирование");
+        const QString undo = QString::fromUtf8(UndoMenuText);
         const auto isTheQuestion = [](const QString& text) {
             return QRegularExpression(QStringLiteral("^Отменить последнее копирование\\?\n\n"
                                                      "Копирование блока 201 в блок 203\n"
@@ -400,7 +403,7 @@ private slots:
         // On the button: the window's menu alone, undo its last item. Esc
         // answers no, and nothing changes.
         MenuSeen seen = ChooseLastMenuItem(form->Button2, Qt::Key_Escape);
-        QCOMPARE(seen.items, (QStringList{QStringLiteral("Свободные номера…"), QStringLiteral("Применить план…"), undo}));
+        QCOMPARE(seen.items, (QStringList{QString::fromUtf8(FreeNumbersMenuText), QString::fromUtf8(ApplyPlanMenuText), undo}));
         QCOMPARE(seen.messages.size(), 1);
         QVERIFY2(isTheQuestion(seen.messages.front()), qPrintable(seen.messages.front()));
         QVERIFY(ReadFile("Anim.idx") == copied);
@@ -419,7 +422,7 @@ private slots:
         // Nothing left: the item is greyed, as an editor greys Undo.
         seen = ChooseLastMenuItem(form->DEdit, Qt::Key_Return);
         QVERIFY(seen.disabled.contains(undo));
-        QVERIFY(!seen.disabled.contains(QStringLiteral("Свободные номера…")));
+        QVERIFY(!seen.disabled.contains(QString::fromUtf8(FreeNumbersMenuText)));
         QVERIFY2(seen.messages.isEmpty(), qPrintable(seen.messages.join(QStringLiteral(" | "))));
         QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
     }
@@ -536,7 +539,7 @@ private slots:
             SetFirstField(file, number, 174, 1);
         WriteFile("Anim.idx", file);
         form->DEdit->setText(newNumber);
-        const MenuSeen seen = ChooseMenuItem(form->DEdit, QStringLiteral("Свободные номера…"), Qt::Key_Return);
+        const MenuSeen seen = ChooseMenuItem(form->DEdit, QString::fromUtf8(FreeNumbersMenuText), Qt::Key_Return);
         QCOMPARE(seen.messages, QStringList{shown});
         QVERIFY(ReadFile("Anim.idx") == file);
         QVERIFY(!std::filesystem::exists("Anim.idx-history"));
@@ -547,9 +550,11 @@ private slots:
         // The second line copies from the block the first one fills.
         WriteFile("plan.txt", Bytes{'2', '0', '1', ' ', '2', '0', '3', '\n', '2', '0', '3', ' ', '2', '0', '0', '\n'});
         const QString plan = QDir::current().absoluteFilePath(QStringLiteral("plan.txt"));
-        const QString question = QStringLiteral("Применить план plan.txt?\n\nКопирований: 2, блоков: 2.\n"
+        const QString question = QStringLiteral("Применить план plan.txt?\n\nФайл: ") +
+                                 QDir::current().absoluteFilePath(QStringLiteral("Anim.idx")) +
+                                 QStringLiteral("\nКопирований: 2, блоков: 2.\n"
                                                 "строка 1: блок 201 на 203\nстрока 2: блок 203 на 200");
-        const QString item = QStringLiteral("Применить план…");
+        const QString item = QString::fromUtf8(ApplyPlanMenuText);
 
         // The dialog opens on the working folder: the name alone is enough.
         // Нет (Esc): nothing changes. No file chosen: nothing is asked.
@@ -613,13 +618,31 @@ private slots:
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&*form, &enter);
         QVERIFY(enter.isAccepted());
-        ModalWatcher watcher(Qt::Key_Return);
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&*form, &drop);
-        QVERIFY(drop.isAccepted());
-        QVERIFY(QTest::qWaitFor([&] { return watcher.texts.size() == 2 && !QApplication::activeModalWidget(); }, 5000));
-        QCOMPARE(watcher.texts.back(), QStringLiteral("Усё!"));
-        QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 203));
+        {
+            ModalWatcher watcher(Qt::Key_Return);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&*form, &drop);
+            QVERIFY(drop.isAccepted());
+            QVERIFY(QTest::qWaitFor([&] { return watcher.texts.size() == 2 && !QApplication::activeModalWidget(); }, 5000));
+            QCOMPARE(watcher.texts.back(), QStringLiteral("Усё!"));
+            QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 203));
+        }
+
+        // An Anim.idx or a folder is no plan: what a drop does is said, and
+        // nothing is read.
+        for (const QString& dropped : {QStringLiteral("Anim.idx"), QStringLiteral(".")}) {
+            const Bytes before = ReadFile("Anim.idx");
+            QMimeData other;
+            other.setUrls({QUrl::fromLocalFile(QDir::current().absoluteFilePath(dropped))});
+            QDragEnterEvent enterOther(QPoint(5, 5), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&*form, &enterOther);
+            ModalWatcher told(Qt::Key_Return);
+            QDropEvent dropOther(QPointF(5, 5), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&*form, &dropOther);
+            QVERIFY(QTest::qWaitFor([&] { return told.texts.size() == 1 && !QApplication::activeModalWidget(); }, 5000));
+            QCOMPARE(told.texts.front(), QString::fromUtf8(DropIsForPlansText));
+            QVERIFY(ReadFile("Anim.idx") == before);
+        }
 
         // Two files at once are no plan: the drop is refused.
         QMimeData two;

@@ -100,7 +100,7 @@ choose_plan() {
 
 choose_plan plan.txt
 shown=$(message_text)
-[[ $shown == $'Применить план plan.txt?\n\nКопирований: 2, блоков: 4.\nстрока 1: блок 401 на 950\nстрока 2: блоки 402–404 на 951–953' ]] ||
+[[ $shown == "Применить план plan.txt?"$'\n\n'"Файл: $work/folder/Anim.idx"$'\nКопирований: 2, блоков: 4.\nстрока 1: блок 401 на 950\nстрока 2: блоки 402–404 на 951–953' ]] ||
   fail "the question: $shown"
 answer Escape
 cmp -s Anim.idx "$work/original" || fail "answered «Нет», and the file changed"

@@ -4,6 +4,8 @@
 //                              "CLASS LEFT TOP WIDTH HEIGHT TEXT"
 //   form-probe default-button  "default" or "plain": the button's look
 //   form-probe message TITLE   the text of the message box captioned TITLE
+//   form-probe box TITLE       of that box: "owner CLASS" (or "owner none"),
+//                              then "button TEXT" per button
 //   form-probe code-page       the console's output code page
 //   form-probe version FILE    the version information of FILE, "NAME=VALUE"
 //   form-probe manifest FILE   the application manifest of FILE
@@ -112,6 +114,21 @@ int Message(const std::wstring& title)
     return 0;
 }
 
+// Which window owns the message box, and what its buttons say.
+int Box(const std::wstring& title)
+{
+    HWND box = FindWindowW(L"#32770", title.c_str());
+    if (!box)
+        return 1;
+    const HWND owner = GetWindow(box, GW_OWNER);
+    std::printf("owner %s\n", owner ? Narrow(ClassOf(owner)).c_str() : "none");
+    for (HWND control : Controls(box)) {
+        if (_wcsicmp(ClassOf(control).c_str(), L"Button") == 0)
+            std::printf("button %s\n", Narrow(TextOf(control)).c_str());
+    }
+    return 0;
+}
+
 int Hold(const std::wstring& file, DWORD milliseconds, bool shareDelete)
 {
     const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ,
@@ -187,6 +204,8 @@ int main(int argc, char* argv[])
     }
     if (command == "message" && argc == 3)
         return Message(Widen(argv[2]));
+    if (command == "box" && argc == 3)
+        return Box(Widen(argv[2]));
     if (command == "hold" && (argc == 4 || argc == 5))
         return Hold(Widen(argv[2]), static_cast<DWORD>(std::atol(argv[3])), argc == 5);
     // Only once shown is the form laid out at the monitor's scale: before,

@@ -5,7 +5,8 @@
 # is refused by «Нет» (Esc), made by «Да» (Enter) and taken back by the
 # menu's undo; a plan refused at its third copy changes nothing and names
 # its line; and a plan handed to the program starts it on the Anim.idx
-# beside the plan, offered at once.
+# beside the plan, offered at once. Each question names the Anim.idx it
+# would change, and every box is owned by the window.
 #   window-plan-under-wine.sh WINE BRENNVIK.EXE BRENNVIK-CLI.EXE MAKE-SAMPLE-INDEX FORM-PROBE
 set -euo pipefail
 wine=$1
@@ -38,6 +39,8 @@ message_text() {
   done
   echo "$text"
 }
+# The owner and the buttons of the message up now.
+box_of() { "$wine" "$probe" box Brennvik 2>/dev/null | tr -d '\r'; }
 # Answers the message up now with the key $1.
 answer() {
   activate "$(wait_for_message)"
@@ -84,8 +87,10 @@ wait_until_only_main
 
 choose_plan plan.txt
 shown=$(message_text)
-[[ $shown == $'Применить план plan.txt?\n\nКопирований: 2, блоков: 4.\nстрока 1: блок 401 на 950\nстрока 2: блоки 402–404 на 951–953' ]] ||
+[[ $shown == $'Применить план plan.txt?\n\nФайл: '*$'\\folder\\Anim.idx\nКопирований: 2, блоков: 4.\nстрока 1: блок 401 на 950\nстрока 2: блоки 402–404 на 951–953' ]] ||
   fail "the question: $shown"
+# Owned by the window, with the access keys of Yes and No.
+[[ $(box_of) == $'owner TForm1\nbutton &Да\nbutton &Нет' ]] || fail "the question's box: $(box_of)"
 answer Escape
 wait_until_only_main
 cmp -s Anim.idx "$work/original" || fail "answered «Нет», and the file changed"
@@ -93,6 +98,7 @@ cmp -s Anim.idx "$work/original" || fail "answered «Нет», and the file chan
 choose_plan plan.txt
 answer Return
 [[ $(message_text) == "Усё!" ]] || fail "the plan made said: $(message_text)"
+[[ $(box_of) == $'owner TForm1\nbutton OK' ]] || fail "the message's box: $(box_of)"
 answer Return
 wait_until_only_main
 [[ $(status_of 950 953 954) == $'950 used\n953 used\n954 empty' ]] || fail "the plan was not made"
@@ -124,7 +130,8 @@ cd "$work/elsewhere"
 x_session_pids+=($!)
 main=$(wait_for_main)
 shown=$(message_text)
-[[ $shown == "Применить план plan.txt?"* ]] || fail "the handed plan was not offered: $shown"
+[[ $shown == "Применить план plan.txt?"$'\n\nФайл: '*'\folder\Anim.idx'$'\n'* ]] || fail "the handed plan was not offered: $shown"
+[[ $(box_of) == "owner TForm1"$'\n'* ]] || fail "the handed plan's question: $(box_of)"
 answer Return
 [[ $(message_text) == "Усё!" ]] || fail "the handed plan made said: $(message_text)"
 cd "$work/folder"

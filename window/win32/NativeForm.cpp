@@ -19,6 +19,9 @@ constexpr int FirstControlId = 100;
 constexpr UINT FirstCommandId = 0x100;
 constexpr UINT CommandIdStep = 0x10;
 constexpr DWORD FormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// WM_COPYGLOBALDATA, which carries a drop's files between processes; named
+// by no header.
+constexpr UINT CopyGlobalData = 0x0049;
 // Posted to the window for the work that waits for its message loop.
 constexpr UINT RunLaterMessage = WM_APP + 1;
 
@@ -302,6 +305,11 @@ void NativeForm::OnDropFiles(std::function<void(const std::vector<std::string>& 
 {
     drops_ = std::move(handler);
     DragAcceptFiles(window_, TRUE);
+    // Run as administrator (an Anim.idx under Program Files), the window
+    // would take no drop from the shell, which runs with less: the messages
+    // of a drop are let through.
+    for (const UINT message : {static_cast<UINT>(WM_DROPFILES), static_cast<UINT>(WM_COPYDATA), CopyGlobalData})
+        ChangeWindowMessageFilterEx(window_, message, MSGFLT_ALLOW, nullptr);
 }
 
 void NativeForm::Later(std::function<void()> handler)
@@ -349,7 +357,11 @@ LRESULT CALLBACK NativeForm::Procedure(HWND window, UINT message, WPARAM wParam,
     case WM_CONTEXTMENU:
         // A right click, Shift+F10 or the Menu key on the window or its
         // button (which hands the request up); a field shows its own menu.
-        if (form && !form->commands_.empty()) {
+        // A right click outside the client area (the title bar) is the
+        // system's: its menu of Move, Minimize and Close.
+        if (form && !form->commands_.empty() &&
+            ((GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1) ||
+             SendMessageW(window, WM_NCHITTEST, 0, lParam) == HTCLIENT)) {
             form->ShowMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
         }

@@ -50,37 +50,50 @@ void DropInputMadeMeanwhile()
         ;
 }
 
-// Modal to every window of the program, centred on the screen, OK both the
-// default and the cancel button; the arrow cursor over it while it waits.
+// The window once it exists, which owns every box from then on: a box of
+// its own stays above it, on its monitor, without a taskbar button of its
+// own. Before, a box is modal to the whole program.
+HWND boxOwner = nullptr;
+
+int MessageBoxOfTheWindow(const std::wstring& title, const std::string& text, UINT style)
+{
+    const HWND owner = IsWindow(boxOwner) ? boxOwner : nullptr;
+    return MessageBoxW(owner, Wide(text).c_str(), title.c_str(), style | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+}
+
+// OK both the default and the cancel button; the arrow cursor over it while
+// it waits.
 void ShowBox(const std::wstring& title, const std::string& text, UINT icon)
 {
     DropInputMadeMeanwhile();
     const HCURSOR before = SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
-    MessageBoxW(nullptr, Wide(text).c_str(), title.c_str(), MB_OK | MB_TASKMODAL | icon);
+    MessageBoxOfTheWindow(title, text, MB_OK | icon);
     SetCursor(before);
 }
 
 // Names the buttons of the question box that is about to show: OK «Да»,
-// Cancel «Нет», in the window's language whatever the system's.
+// Cancel «Нет», in the window's language whatever the system's, with the
+// access keys of the system's own Yes and No.
 LRESULT CALLBACK NameAnswers(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE) {
         const auto box = reinterpret_cast<HWND>(wParam);
-        SetDlgItemTextW(box, IDOK, L"Да");
-        SetDlgItemTextW(box, IDCANCEL, L"Нет");
+        SetDlgItemTextW(box, IDOK, L"&Да");
+        SetDlgItemTextW(box, IDCANCEL, L"&Нет");
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// A question with the answers «Да» (the default, Enter) and «Нет» (Esc and
-// the close button too), placed as the message boxes are: a box of OK and
-// Cancel renamed, since a box of Yes and No takes no Esc. True for «Да».
+// A question with the answers «Да» (the default, Enter, Alt+Д) and «Нет»
+// (Esc, Alt+Н and the close button too), owned as the message boxes are: a
+// box of OK and Cancel renamed, since a box of Yes and No takes no Esc. True
+// for «Да».
 bool AskBox(const std::wstring& title, const std::string& text)
 {
     DropInputMadeMeanwhile();
     const HCURSOR before = SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
     const HHOOK naming = SetWindowsHookExW(WH_CBT, NameAnswers, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxW(nullptr, Wide(text).c_str(), title.c_str(), MB_OKCANCEL | MB_TASKMODAL);
+    const int answer = MessageBoxOfTheWindow(title, text, MB_OKCANCEL);
     if (naming)
         UnhookWindowsHookEx(naming);
     SetCursor(before);
@@ -107,18 +120,26 @@ private:
     HCURSOR before_;
 };
 
-// Runs a command of the window: no error may leave the window procedure,
-// so it goes to the error box.
-void RunCommand(const std::wstring& title, const std::function<void()>& command)
+// Runs `command`: no error may leave the window procedure, so it goes to the
+// error box.
+void ReportingErrors(const std::wstring& title, const std::function<void()>& command)
 {
     try {
-        const BusyCursor busy;
         command();
     } catch (const Exception& error) {
         ShowBox(title, ErrorBoxText(error), MB_ICONSTOP);
     } catch (const std::exception& error) {
         ShowBox(title, ErrorBoxText(error), MB_ICONSTOP);
     }
+}
+
+// Runs a command of the window under the busy cursor.
+void RunCommand(const std::wstring& title, const std::function<void()>& command)
+{
+    ReportingErrors(title, [&] {
+        const BusyCursor busy;
+        command();
+    });
 }
 
 } // namespace
@@ -150,16 +171,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     form.AddMenuCommand(FreeNumbersMenuText, [&] { RunCommand(title, [&] { ShowFreeNumbers(form.Text("DEdit")); }); });
     form.AddMenuCommand(ApplyPlanMenuText, [&] {
         // Chosen with the arrow cursor, before the work's busy one.
-        if (const auto path = ChoosePlanFile(form.Window()))
+        std::optional<std::string> path;
+        ReportingErrors(title, [&] { path = ChoosePlanFile(form.Window()); });
+        if (path)
             offerPlan(*path);
     });
     form.AddMenuCommand(UndoMenuText, [&] { RunCommand(title, UndoLastCopy); }, UndoOffered);
-    form.OnDropFiles([&](const std::vector<std::string>& paths) {
-        if (paths.size() == 1)
-            offerPlan(paths.front());
-        else
-            ShowBox(title, "Перетащите в окно один файл плана.", 0);
-    });
+    form.OnDropFiles(
+        [&](const std::vector<std::string>& paths) { RunCommand(title, [&] { OfferDroppedFiles(paths); }); });
+    boxOwner = form.Window();
     // A plan handed over is offered once the window is up.
     if (handedPlan)
         form.Later([&] { offerPlan(*handedPlan); });

@@ -1,3 +1,6 @@
+#include "index/Messages.h"
+#include "window/FreeNumbers.h"
+#include "window/OfferPlan.h"
 #include "window/Unit1Description.h"
 #include "window/win32/NativeForm.h"
 
@@ -165,6 +168,95 @@ TEST(NativeFormDropTest, DroppedFilesReachTheHandlerByTheirFullPaths)
     }() + "\\plan.txt";
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_EQ(drops.front(), (std::vector<std::string>{"C:\\мои планы\\план.txt", longPath}));
+}
+
+} // namespace
+
+namespace {
+
+// Which menu a WM_CONTEXTMENU opened, seen as it is about to open and then
+// closed at once: the window's own or the system's.
+enum class Opened { None, Own, System };
+Opened opened = Opened::None;
+
+LRESULT CALLBACK CloseMenuAsItOpens(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_INITMENUPOPUP && opened == Opened::None) {
+        const bool system = reinterpret_cast<HMENU>(message->wParam) == GetSystemMenu(message->hwnd, FALSE);
+        opened = system ? Opened::System : Opened::Own;
+        EndMenu();
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+struct MenuPlace {
+    const char* name;
+    Opened expected;
+};
+
+void PrintTo(const MenuPlace& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class NativeFormContextMenuTest : public ::testing::TestWithParam<MenuPlace> {};
+
+// A right click in the window, or the keyboard's request, opens the
+// window's menu; a right click on the title bar is the system's, and opens
+// its menu of Move, Minimize and Close.
+TEST_P(NativeFormContextMenuTest, OpensTheMenuOfThePlaceClicked)
+{
+    const MenuPlace& row = GetParam();
+    NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
+    form.AddMenuCommand("&Отменить последнее копирование", [] {});
+    ShowWindow(form.Window(), SW_SHOWNORMAL);
+    RECT frame{};
+    GetWindowRect(form.Window(), &frame);
+    POINT client{4, 4};
+    ClientToScreen(form.Window(), &client);
+    const std::string place = row.name;
+    LPARAM at = MAKELPARAM(-1, -1);
+    if (place == "TitleBar") {
+        at = MAKELPARAM((frame.left + frame.right) / 2, (frame.top + client.y) / 2);
+        ASSERT_EQ(SendMessageW(form.Window(), WM_NCHITTEST, 0, at), HTCAPTION);
+    } else if (place == "Client") {
+        at = MAKELPARAM(client.x, client.y);
+        ASSERT_EQ(SendMessageW(form.Window(), WM_NCHITTEST, 0, at), HTCLIENT);
+    }
+    opened = Opened::None;
+    const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, CloseMenuAsItOpens, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    SendMessageW(form.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Window()), at);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(opened, row.expected);
+}
+
+const MenuPlace MenuPlaces[] = {
+    {"Client", Opened::Own},
+    {"Keyboard", Opened::Own},
+    {"TitleBar", Opened::System},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, NativeFormContextMenuTest, ::testing::ValuesIn(MenuPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each of the window's menu items is chosen by its access key, typed as the
+// menu opens.
+TEST(NativeFormMenuTest, EachItemIsChosenByItsAccessKey)
+{
+    const std::pair<std::string, wchar_t> items[] = {
+        {FreeNumbersMenuText, L'н'}, {ApplyPlanMenuText, L'л'}, {UndoMenuText, L'о'}};
+    for (const auto& [key, letter] : items) {
+        NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
+        std::string ran;
+        for (const auto& [text, unused] : items)
+            form.AddMenuCommand(text, [&ran, text = text] { ran = text; });
+        ShowWindow(form.Window(), SW_SHOWNORMAL);
+        PostMessageW(form.Window(), WM_CHAR, letter, 0);
+        SendMessageW(form.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Window()), MAKELPARAM(-1, -1));
+        EXPECT_EQ(ran, key);
+    }
 }
 
 } // namespace
