@@ -8,6 +8,13 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+#include <thread>
 
 // The application icon, compiled in. Read from the picture's own data, it
 // costs no search for image format plugins at start-up.
@@ -17,12 +24,23 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(QString::fromStdString(ApplicationTitle(applicationFilePath().toStdString())))
 {
     setWindowIcon(QIcon(QPixmap(MAINICON)));
+    // Shown on the window's thread, whichever thread the work runs on.
     previousPresenter_ = SetMessagePresenter([this](const std::string& text) {
-        ShowMessageWindow(title_, QString::fromStdString(text));
+        OnWindowThread([&] { ShowMessageWindow(title_, QString::fromStdString(text)); });
     });
     previousAsker_ = SetQuestionPresenter([this](const std::string& text) {
-        return AskInQuestionWindow(title_, QString::fromStdString(text));
+        bool yes = false;
+        OnWindowThread([&] { yes = AskInQuestionWindow(title_, QString::fromStdString(text)); });
+        return yes;
     });
+}
+
+void TApplication::OnWindowThread(const std::function<void()>& call)
+{
+    if (QThread::currentThread() == instance()->thread())
+        call();
+    else
+        QMetaObject::invokeMethod(instance(), call, Qt::BlockingQueuedConnection);
 }
 
 TApplication::~TApplication()
@@ -49,14 +67,70 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+int handlersAtWork = 0;
+QPointer<QWidget> closeAfterWork;
+
+// While a handler works a close asked for waits, and is done at the end,
+// however the work ends.
+class AtWork {
+public:
+    AtWork() { ++handlersAtWork; }
+    ~AtWork()
+    {
+        if (--handlersAtWork == 0 && closeAfterWork) {
+            QWidget* window = closeAfterWork;
+            QTimer::singleShot(0, window, [window] { window->close(); });
+            closeAfterWork = nullptr;
+        }
+    }
+    AtWork(const AtWork&) = delete;
+    AtWork& operator=(const AtWork&) = delete;
+};
+
+// Runs `work` on a thread of its own while this one goes on with its event
+// loop, input aside, until the work ends: the window paints and answers the
+// window manager however long a call of the work takes (a flush of
+// gigabytes). The work's error is thrown here.
+void RunOnAThreadOfItsOwn(const std::function<void()>& work)
+{
+    QEventLoop waiting;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&waiting, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
+    });
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace
+
+bool TApplication::Working()
+{
+    return handlersAtWork > 0;
+}
+
+void TApplication::CloseAfterWork(QWidget* window)
+{
+    closeAfterWork = window;
+}
 
 void TApplication::RunHandler(const std::function<void()>& handler)
 {
     const QString title = static_cast<TApplication*>(instance())->Title();
     try {
+        const AtWork atWork;
         const BusyCursor busy;
-        handler();
+        if (handlersAtWork > 1)
+            handler();
+        else
+            RunOnAThreadOfItsOwn(handler);
     } catch (const Exception& error) {
         ShowErrorBox(title, QString::fromStdString(ErrorBoxText(error)));
     } catch (const std::exception& error) {

@@ -17,9 +17,26 @@ public:
     /// The executable's name as a title; every message window carries it.
     const QString& Title() const { return title_; }
 
-    /// Runs an event handler. An error that leaves it goes to the error box
-    /// rather than into the event loop, and the window stays usable.
+    /// Runs the work of an event handler, on a thread of its own, and
+    /// returns when it ends. An error that leaves it goes to the error box
+    /// rather than into the event loop, and the window stays usable. While
+    /// it works, the window answers the system however long a call of the
+    /// work takes: it paints, answers the window manager and keeps the busy
+    /// cursor; input waits for the work's end. The work touches no widget:
+    /// what it needs of them is read before, and its messages and questions
+    /// are shown on the window's thread (OnWindowThread).
     static void RunHandler(const std::function<void()>& handler);
+
+    /// Makes `call` on the window's thread, from a work's thread too, and
+    /// returns once it is made.
+    static void OnWindowThread(const std::function<void()>& call);
+
+    /// Whether a handler is at work: the window then takes no drop, and
+    /// puts a close off until the work's end (CloseAfterWork).
+    static bool Working();
+
+    /// Closes `window` once the handler at work has ended.
+    static void CloseAfterWork(QWidget* window);
 
 private:
     QString title_;

@@ -9,6 +9,7 @@
 #include "window/UndoLastCopy.h"
 #include "window/Unit1Description.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -25,6 +26,8 @@
 #include <QTranslator>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 TForm1* Form1 = nullptr;
 
@@ -70,7 +73,7 @@ TForm1::TForm1()
     SEdit = Find<QLineEdit>(*this, "SEdit");
     DEdit = Find<QLineEdit>(*this, "DEdit");
     Button2 = Find<QPushButton>(*this, "Button2");
-    connect(Button2, &QPushButton::clicked, this, [this] { TApplication::RunHandler([this] { Button2Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     setAcceptDrops(true);
 
     // The window's menu, by a right click, Shift+F10 or the Menu key: on a
@@ -111,16 +114,17 @@ void TForm1::ShowMenu(QMenu& menu, const QPoint& at)
     // Run once the menu is gone, so that its messages stand alone.
     const QAction* chosen = menu.exec(at);
     if (chosen == free)
-        TApplication::RunHandler([this] { FreeNumbersItemClick(); });
+        FreeNumbersItemClick();
     else if (chosen == plan)
         ApplyPlanItemClick();
     else if (chosen == undo)
-        TApplication::RunHandler([this] { UndoItemClick(); });
+        UndoItemClick();
 }
 
 void TForm1::FreeNumbersItemClick()
 {
-    ShowFreeNumbers(DEdit->text().toStdString());
+    const std::string from = DEdit->text().toStdString();
+    TApplication::RunHandler([&from] { ShowFreeNumbers(from); });
 }
 
 void TForm1::ApplyPlanItemClick()
@@ -133,33 +137,46 @@ void TForm1::ApplyPlanItemClick()
 
 void TForm1::OfferPlanFile(const QString& path)
 {
-    TApplication::RunHandler([&path] { OfferPlan(path.toStdString()); });
+    const std::string file = path.toStdString();
+    TApplication::RunHandler([&file] { OfferPlan(file); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DraggedFile(event->mimeData()).isEmpty())
+    if (!TApplication::Working() && !DraggedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
     const QString path = DraggedFile(event->mimeData());
-    if (path.isEmpty())
+    if (TApplication::Working() || path.isEmpty())
         return;
     event->acceptProposedAction();
     // Once the drop is over: the program the file came from waits for it.
     QTimer::singleShot(0, this, [path] {
-        TApplication::RunHandler([&path] { OfferDroppedFiles({path.toStdString()}); });
+        const std::vector<std::string> files{path.toStdString()};
+        TApplication::RunHandler([&files] { OfferDroppedFiles(files); });
     });
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (TApplication::Working()) {
+        event->ignore();
+        TApplication::CloseAfterWork(this);
+    }
 }
 
 void TForm1::UndoItemClick()
 {
-    UndoLastCopy();
+    TApplication::RunHandler(UndoLastCopy);
 }
 
 void TForm1::Button2Click()
 {
-    CopyBlock(SEdit->text().toStdString(), DEdit->text().toStdString());
+    // Read here: the work runs on a thread of its own.
+    const std::string source = SEdit->text().toStdString();
+    const std::string target = DEdit->text().toStdString();
+    TApplication::RunHandler([&] { CopyBlock(source, target); });
 }

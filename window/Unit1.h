@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -41,9 +42,12 @@ public:
     void UndoItemClick();
 
 protected:
-    // One plan file dropped onto the window is offered.
+    // One plan file dropped onto the window is offered; none while the
+    // window works.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // A close asked for while the window works waits for the work's end.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Shows `menu` at `at` (on the screen) with the window's own items at

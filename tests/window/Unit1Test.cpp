@@ -2,6 +2,7 @@
 #include "index/Messages.h"
 #include "index/UndoChange.h"
 #include "index/history/JournalWriter.h"
+#include "platform/Exception.h"
 #include "platform/FileStream.h"
 #include "tests/support/IndexFixture.h"
 #include "window/Application.h"
@@ -14,6 +15,7 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QGuiApplication>
@@ -23,9 +25,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -651,6 +656,53 @@ private slots:
         refused.setAccepted(false);
         QApplication::sendEvent(&*form, &refused);
         QVERIFY(!refused.isAccepted());
+    }
+
+    // Long work whose calls block for seconds (a flush of gigabytes): the
+    // event loop's timers (as the window manager's pings) are served all
+    // along, a drop is refused, what the work asks is shown on the window's
+    // thread, and a close asked for during the work closes the window once
+    // the work has ended; the work's error goes to the error box.
+    void theWindowAnswersWhileItWorksAndClosesAfter()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> last = 0;
+        qint64 slowest = 0;
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout, [&] {
+            slowest = std::max(slowest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        QTimer::singleShot(300, &*form, [&] { form->close(); });
+        bool openAfterClose = false;
+        bool dropTaken = true;
+        QThread* shownOn = nullptr;
+        ModalWatcher watcher(Qt::Key_Return);
+        last = clock.elapsed();
+        ticks.start(50);
+        TApplication::RunHandler([&] {
+            QThread::msleep(2000);
+            TApplication::OnWindowThread([&] {
+                slowest = std::max(slowest, clock.elapsed() - last);
+                shownOn = QThread::currentThread();
+                openAfterClose = form->isVisible();
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("plan.txt")))});
+                QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                enter.setAccepted(false);
+                QApplication::sendEvent(&*form, &enter);
+                dropTaken = enter.isAccepted();
+            });
+            throw EReadError("Stream read error");
+        });
+        ticks.stop();
+        QVERIFY2(slowest < 500, qPrintable(QString::number(slowest)));
+        QCOMPARE(shownOn, QThread::currentThread());
+        QVERIFY(openAfterClose);
+        QVERIFY(!dropTaken);
+        QCOMPARE(watcher.texts, QStringList{QStringLiteral("Stream read error.")});
+        QVERIFY(QTest::qWaitFor([&] { return !form->isVisible(); }, 2000));
     }
 
     void helpInABoxIsParagraphsThatTheBoxWraps()

@@ -6,6 +6,9 @@
 //   form-probe message TITLE   the text of the message box captioned TITLE
 //   form-probe box TITLE       of that box: "owner CLASS" (or "owner none"),
 //                              then "button TEXT" per button
+//   form-probe answers MS      asks the window WM_NULL every 100 ms for MS
+//                              milliseconds, allowing each a second:
+//                              "unanswered N", "slowest MS"
 //   form-probe code-page       the console's output code page
 //   form-probe version FILE    the version information of FILE, "NAME=VALUE"
 //   form-probe manifest FILE   the application manifest of FILE
@@ -18,6 +21,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -85,6 +89,25 @@ int Layout(HWND form)
         std::printf("%s %ld %ld %ld %ld %s\n", Narrow(ClassOf(control)).c_str(), box.left, box.top,
                     box.right - box.left, box.bottom - box.top, Narrow(TextOf(control)).c_str());
     }
+    return 0;
+}
+
+// How the window answers another program meanwhile, as Windows asks it to
+// tell a window that does not answer.
+int Answers(HWND form, DWORD milliseconds)
+{
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    int unanswered = 0;
+    ULONGLONG slowest = 0;
+    while (GetTickCount64() < end) {
+        const ULONGLONG asked = GetTickCount64();
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result))
+            ++unanswered;
+        slowest = std::max(slowest, GetTickCount64() - asked);
+        Sleep(100);
+    }
+    std::printf("unanswered %d\nslowest %llu\n", unanswered, slowest);
     return 0;
 }
 
@@ -217,5 +240,7 @@ int main(int argc, char* argv[])
         return Layout(form);
     if (command == "default-button")
         return DefaultButton(form);
+    if (command == "answers" && argc == 3)
+        return Answers(form, static_cast<DWORD>(std::atol(argv[2])));
     return 2;
 }

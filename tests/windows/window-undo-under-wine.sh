@@ -3,12 +3,14 @@
 # TerminateProcess (taskkill /F) cut short: the next press of the button
 # undoes it, which takes seconds, and an Enter pressed meanwhile does not
 # answer the notice that follows. While the notice and then «Усё!» wait for
-# the user, brennvik-cli.exe can read the file.
-#   window-undo-under-wine.sh WINE BRENNVIK.EXE BRENNVIK-CLI.EXE
+# the user, brennvik-cli.exe can read the file. All the while the window
+# answers another program within a second.
+#   window-undo-under-wine.sh WINE BRENNVIK.EXE BRENNVIK-CLI.EXE FORM-PROBE
 set -euo pipefail
 wine=$1
 program=$(realpath "$2")
 cli=$(realpath "$3")
+probe=$(realpath "$4")
 export WINEDEBUG=-all
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -29,6 +31,8 @@ x_session_pids+=($!)
 main=$(wait_for_main)
 activate "$main"
 type_numbers_and_press 200 1000200
+"$wine" "$probe" answers 4000 >"$work/answers" 2>/dev/null &
+asking=$!
 sleep 0.5
 xdotool key Return
 
@@ -38,6 +42,10 @@ message_is_up || fail "the notice was closed by the Enter pressed while the wind
 [[ $(status_of 1000200) == "1000200 empty" ]] || fail "while the notice is up: $(status_of 1000200)"
 [[ -n $("$wine" "$cli" history 2>/dev/null) ]] && fail "the history lists the copy undone while the notice is up"
 [[ $(byte_at "$bytes") == ff ]] || fail "the range is not undone while the notice is up"
+wait "$asking"
+answers=$(tr -d '\r' <"$work/answers")
+[[ $answers == "unanswered 0"$'\n'"slowest "* && ${answers##* } -lt 1000 ]] ||
+  fail "while the window worked, it answered another program so: $answers"
 activate "$message"
 xdotool key Return
 

@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,6 +29,8 @@ constexpr DWORD FormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZ
 constexpr UINT CopyGlobalData = 0x0049;
 // Posted to the window for the work that waits for its message loop.
 constexpr UINT RunLaterMessage = WM_APP + 1;
+// Sent to the window by its work's thread: a call to make on the window's.
+constexpr UINT RunHereMessage = WM_APP + 2;
 
 // Room a button's frame takes from its caption, at 96 dots per inch.
 constexpr int ButtonPadding = 8;
@@ -318,6 +325,111 @@ void NativeForm::Later(std::function<void()> handler)
     PostMessageW(window_, RunLaterMessage, 0, 0);
 }
 
+void NativeForm::RunWork(const std::function<void()>& work)
+{
+    if (working_) {
+        work();
+        return;
+    }
+    // The work's own thread, always joined, and what ends the window's wait
+    // for it.
+    class Worker {
+    public:
+        explicit Worker(const std::function<void()>& work) : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+        {
+            if (!done_)
+                throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+            thread_ = std::thread([this, &work] {
+                try {
+                    work();
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+                SetEvent(done_);
+            });
+        }
+        ~Worker()
+        {
+            thread_.join();
+            CloseHandle(done_);
+        }
+        Worker(const Worker&) = delete;
+        Worker& operator=(const Worker&) = delete;
+
+        HANDLE Done() const { return done_; }
+        std::exception_ptr Failure() const { return failure_; }
+
+    private:
+        HANDLE done_;
+        std::exception_ptr failure_;
+        std::thread thread_;
+    };
+    // Undone on every way out: what was put off then happens.
+    class Working {
+    public:
+        explicit Working(NativeForm& form) : form_(form) { form_.working_ = true; }
+        ~Working()
+        {
+            form_.working_ = false;
+            for (; form_.laterPutOff_ > 0; --form_.laterPutOff_)
+                PostMessageW(form_.window_, RunLaterMessage, 0, 0);
+            if (std::exchange(form_.closeAsked_, false))
+                PostMessageW(form_.window_, WM_CLOSE, 0, 0);
+        }
+        Working(const Working&) = delete;
+        Working& operator=(const Working&) = delete;
+
+    private:
+        NativeForm& form_;
+    };
+    const Working working(*this);
+    std::exception_ptr failure;
+    {
+        const Worker worker(work);
+        const HANDLE done = worker.Done();
+        std::optional<int> quit;
+        // Woken by what the system sends or posts and by painting; input
+        // stays queued, so the title bar's clicks are looked for now and
+        // then.
+        while (MsgWaitForMultipleObjectsEx(1, &done, 50, QS_SENDMESSAGE | QS_POSTMESSAGE | QS_TIMER | QS_PAINT, 0) !=
+               WAIT_OBJECT_0) {
+            if (!quit)
+                quit = AnswerTheSystem();
+        }
+        if (quit)
+            PostQuitMessage(*quit);
+        failure = worker.Failure();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void NativeForm::OnWindowThread(const std::function<void()>& call)
+{
+    if (!working_ || GetCurrentThreadId() == GetWindowThreadProcessId(window_, nullptr))
+        call();
+    else
+        SendMessageW(window_, RunHereMessage, 0, reinterpret_cast<LPARAM>(&call));
+}
+
+std::optional<int> NativeForm::AnswerTheSystem()
+{
+    MSG message;
+    // What the system and other programs send and post, timers and
+    // painting; input stays queued.
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE | PM_QS_PAINT)) {
+        if (message.message == WM_QUIT)
+            return static_cast<int>(message.wParam);
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    // The title bar's and the frame's clicks: moved, minimized; a close
+    // waits for the work's end.
+    while (PeekMessageW(&message, window_, WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE))
+        DispatchMessageW(&message);
+    return std::nullopt;
+}
+
 int NativeForm::Run()
 {
     ShowWindow(window_, SW_SHOWNORMAL);
@@ -345,6 +457,31 @@ LRESULT CALLBACK NativeForm::Procedure(HWND window, UINT message, WPARAM wParam,
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* form = reinterpret_cast<NativeForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form && form->working_) {
+        // During work: no second command, no drop; a close waits for the
+        // work's end; the busy cursor stays.
+        switch (message) {
+        case WM_CLOSE:
+            form->closeAsked_ = true;
+            return 0;
+        case WM_COMMAND:
+        case WM_CONTEXTMENU:
+            return 0;
+        case WM_SYSCOMMAND:
+            if (form->commands_.count(static_cast<UINT>(wParam & 0xFFF0)))
+                return 0;
+            break;
+        case WM_DROPFILES:
+            DragFinish(reinterpret_cast<HDROP>(wParam));
+            return 0;
+        case RunLaterMessage:
+            ++form->laterPutOff_;
+            return 0;
+        case WM_SETCURSOR:
+            SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+            return TRUE;
+        }
+    }
     switch (message) {
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && form) {
@@ -399,6 +536,9 @@ LRESULT CALLBACK NativeForm::Procedure(HWND window, UINT message, WPARAM wParam,
             return 0;
         }
         break;
+    case RunHereMessage:
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 0;
     case RunLaterMessage:
         if (form && !form->later_.empty()) {
             const std::function<void()> handler = std::move(form->later_.front());

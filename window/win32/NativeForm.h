@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,20 @@ public:
     /// Runs `handler` once the message loop has shown the window.
     void Later(std::function<void()> handler);
 
+    /// Runs `work`, a command of the window, on a thread of its own and
+    /// returns when it ends, its error thrown here. The window answers the
+    /// system meanwhile, however long a call of the work takes (a flush of
+    /// gigabytes): it paints, can be moved and minimized, keeps the busy
+    /// cursor and answers other programs. Input waits for the work's end; a
+    /// drop is refused; a close asked for closes the window once the work has
+    /// ended, however it ends. The work touches the window only through
+    /// OnWindowThread.
+    void RunWork(const std::function<void()>& work);
+
+    /// Makes `call` (a message box, say) on the window's thread, from the
+    /// work's thread too, and returns once it is made.
+    void OnWindowThread(const std::function<void()>& call);
+
     /// Shows the window and runs the message loop until it is closed;
     /// returns the exit code.
     int Run();
@@ -70,6 +85,10 @@ private:
 
     /// Gives the default-button look to a push button while it has the focus.
     void ShowDefaultButton();
+
+    /// Handles what waits for the window during work, input aside; the exit
+    /// code of a WM_QUIT met.
+    std::optional<int> AnswerTheSystem();
 
     /// Shows the window's menu at `at` on the screen, or under the focused
     /// control when the keyboard asked (-1, -1), and runs what is chosen.
@@ -93,4 +112,7 @@ private:
     std::map<UINT, MenuCommand> commands_;  // by their identifiers
     std::function<void(const std::vector<std::string>&)> drops_;
     std::vector<std::function<void()>> later_;
+    bool working_ = false;
+    bool closeAsked_ = false;  // during work
+    int laterPutOff_ = 0;      // runs of `later_` asked for during work
 };

@@ -50,15 +50,24 @@ void DropInputMadeMeanwhile()
         ;
 }
 
-// The window once it exists, which owns every box from then on: a box of
-// its own stays above it, on its monitor, without a taskbar button of its
-// own. Before, a box is modal to the whole program.
-HWND boxOwner = nullptr;
+// The window once it exists. It owns every box from then on: a box of its
+// own stays above it, on its monitor, without a taskbar button of its own.
+// Before, a box is modal to the whole program.
+NativeForm* form = nullptr;
 
 int MessageBoxOfTheWindow(const std::wstring& title, const std::string& text, UINT style)
 {
-    const HWND owner = IsWindow(boxOwner) ? boxOwner : nullptr;
+    const HWND owner = form && IsWindow(form->Window()) ? form->Window() : nullptr;
     return MessageBoxW(owner, Wide(text).c_str(), title.c_str(), style | (owner ? MB_APPLMODAL : MB_TASKMODAL));
+}
+
+// Boxes asked for by the window's work are shown on the window's thread.
+void OnWindowThread(const std::function<void()>& call)
+{
+    if (form)
+        form->OnWindowThread(call);
+    else
+        call();
 }
 
 // OK both the default and the cancel button; the arrow cursor over it while
@@ -101,8 +110,8 @@ bool AskBox(const std::wstring& title, const std::string& text)
 }
 
 // The busy cursor while the click's work runs (undoing a cut-off copy can
-// take seconds). The thread takes no messages meanwhile, so the cursor stays
-// as set; at the end the system is asked for the cursor of the place anew.
+// take seconds), which the window keeps meanwhile; at the end the system is
+// asked for the cursor of the place anew.
 class BusyCursor {
 public:
     BusyCursor() : before_(SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)))) {}
@@ -133,12 +142,13 @@ void ReportingErrors(const std::wstring& title, const std::function<void()>& com
     }
 }
 
-// Runs a command of the window under the busy cursor.
+// Runs a command of the window under the busy cursor, on a thread of its
+// own, the window answering the system meanwhile.
 void RunCommand(const std::wstring& title, const std::function<void()>& command)
 {
     ReportingErrors(title, [&] {
         const BusyCursor busy;
-        command();
+        form->RunWork(command);
     });
 }
 
@@ -147,8 +157,12 @@ void RunCommand(const std::wstring& title, const std::function<void()>& command)
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     const std::wstring title = Wide(ApplicationTitle(Utf8(ExecutablePath())));
-    SetMessagePresenter([&](const std::string& text) { ShowBox(title, text, 0); });
-    SetQuestionPresenter([&](const std::string& text) { return AskBox(title, text); });
+    SetMessagePresenter([&](const std::string& text) { OnWindowThread([&] { ShowBox(title, text, 0); }); });
+    SetQuestionPresenter([&](const std::string& text) {
+        bool yes = false;
+        OnWindowThread([&] { yes = AskBox(title, text); });
+        return yes;
+    });
     // A folder or Anim.idx handed over by a drop on the program, "Open with"
     // or a shortcut; read from the wide command line, whatever the code page.
     const std::vector<std::string> arguments = Utf8Arguments(0, nullptr);
@@ -165,23 +179,33 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         return 2;
     }
 
-    NativeForm form(Form1Description, instance, LoadIconW(instance, L"MAINICON"));
-    form.OnClick("Button2", [&] { RunCommand(title, [&] { CopyBlock(form.Text("SEdit"), form.Text("DEdit")); }); });
+    NativeForm window(Form1Description, instance, LoadIconW(instance, L"MAINICON"));
+    form = &window;
+    // The fields are read here, on the window's thread, before the work.
+    window.OnClick("Button2", [&] {
+        const std::string source = window.Text("SEdit");
+        const std::string target = window.Text("DEdit");
+        RunCommand(title, [&] { CopyBlock(source, target); });
+    });
     const auto offerPlan = [&](const std::string& path) { RunCommand(title, [&] { OfferPlan(path); }); };
-    form.AddMenuCommand(FreeNumbersMenuText, [&] { RunCommand(title, [&] { ShowFreeNumbers(form.Text("DEdit")); }); });
-    form.AddMenuCommand(ApplyPlanMenuText, [&] {
+    window.AddMenuCommand(FreeNumbersMenuText, [&] {
+        const std::string from = window.Text("DEdit");
+        RunCommand(title, [&] { ShowFreeNumbers(from); });
+    });
+    window.AddMenuCommand(ApplyPlanMenuText, [&] {
         // Chosen with the arrow cursor, before the work's busy one.
         std::optional<std::string> path;
-        ReportingErrors(title, [&] { path = ChoosePlanFile(form.Window()); });
+        ReportingErrors(title, [&] { path = ChoosePlanFile(window.Window()); });
         if (path)
             offerPlan(*path);
     });
-    form.AddMenuCommand(UndoMenuText, [&] { RunCommand(title, UndoLastCopy); }, UndoOffered);
-    form.OnDropFiles(
+    window.AddMenuCommand(UndoMenuText, [&] { RunCommand(title, UndoLastCopy); }, UndoOffered);
+    window.OnDropFiles(
         [&](const std::vector<std::string>& paths) { RunCommand(title, [&] { OfferDroppedFiles(paths); }); });
-    boxOwner = form.Window();
     // A plan handed over is offered once the window is up.
     if (handedPlan)
-        form.Later([&] { offerPlan(*handedPlan); });
-    return form.Run();
+        window.Later([&] { offerPlan(*handedPlan); });
+    const int status = window.Run();
+    form = nullptr;
+    return status;
 }

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <shlobj.h>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <string>
@@ -257,6 +261,70 @@ TEST(NativeFormMenuTest, EachItemIsChosenByItsAccessKey)
         SendMessageW(form.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Window()), MAKELPARAM(-1, -1));
         EXPECT_EQ(ran, key);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Long work, whose calls block for seconds (a flush of gigabytes): the
+// window answers another program's message within a second all along (where
+// Windows would call it hung after five), runs no click meanwhile, shows
+// what the work asks of it on its own thread, and a close asked for during
+// the work closes it once the work has ended; the work's error comes out.
+TEST(NativeFormWorkTest, TheWindowAnswersWhileItWorksAndClosesAfter)
+{
+    NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
+    int clicks = 0;
+    form.OnClick("Button2", [&] { ++clicks; });
+    ShowWindow(form.Window(), SW_SHOWNORMAL);
+    const HWND window = form.Window();
+    const HWND button = form.Control("Button2");
+
+    std::atomic<DWORD> slowest = 0;
+    std::atomic<int> unanswered = 0;
+    std::atomic<bool> working = true;
+    std::atomic<bool> asking = true;
+    std::thread other([&] {
+        for (; working; asking = working.load()) {
+            const ULONGLONG asked = GetTickCount64();
+            DWORD_PTR result = 0;
+            if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result))
+                ++unanswered;
+            slowest = std::max(slowest.load(), static_cast<DWORD>(GetTickCount64() - asked));
+            Sleep(100);
+        }
+    });
+    bool openAfterClose = false;
+    DWORD shownOn = 0;
+    try {
+        form.RunWork([&] {
+            SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(button));
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            Sleep(3000);
+            form.OnWindowThread([&] { shownOn = GetCurrentThreadId(); });
+            openAfterClose = IsWindow(window);
+            // The other program's last question answered too.
+            working = false;
+            while (asking)
+                Sleep(20);
+            throw std::runtime_error("the work's error");
+        });
+        ADD_FAILURE() << "the work's error was lost";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "the work's error");
+    }
+    other.join();
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_LT(slowest, 1000u);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(shownOn, GetCurrentThreadId());
+    EXPECT_TRUE(openAfterClose);
+    MSG message;
+    while (IsWindow(window) && GetMessageW(&message, nullptr, 0, 0) > 0)
+        DispatchMessageW(&message);
+    EXPECT_FALSE(IsWindow(window));
 }
 
 } // namespace
