@@ -1,5 +1,6 @@
 #include "index/CopyRange.h"
 
+#include "index/ChangeOrigin.h"
 #include "index/CopyPlan.h"
 #include "index/Messages.h"
 #include "index/OpenIndexFile.h"
@@ -13,9 +14,7 @@ void CopyRange(const std::string& sourceText, const std::string& newText, std::i
     const std::int32_t target = StrToInt(newText);
     // A range copy is a plan of one copy; its refusal is shown with the file
     // still held.
-    const std::string origin =
-        "copy " + std::to_string(source) + " " + std::to_string(target) + " --count " + std::to_string(count);
-    if (const auto refusal = MakeCopies(*file, {{source, target, count}}, origin)) {
+    if (const auto refusal = MakeCopies(*file, {{source, target, count}}, RangeCopyOrigin(source, target, count))) {
         ShowMessage(refusal->text);
         return;
     }

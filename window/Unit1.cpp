@@ -1,11 +1,13 @@
 #include "window/Unit1.h"
 
 #include "index/CopyBlock.h"
+#include "index/CopyRange.h"
 #include "window/Application.h"
 #include "index/Messages.h"
 #include "window/FreeNumbers.h"
 #include "window/OfferPlan.h"
 #include "window/QtFormBuilder.h"
+#include "window/RangeCopy.h"
 #include "window/UndoLastCopy.h"
 #include "window/Unit1Description.h"
 
@@ -14,6 +16,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -108,6 +111,7 @@ void TForm1::ShowMenu(QMenu& menu, const QPoint& at)
 {
     const QAction* free = menu.addAction(QString::fromUtf8(FreeNumbersMenuText));
     const QAction* plan = menu.addAction(QString::fromUtf8(ApplyPlanMenuText));
+    const QAction* range = menu.addAction(QString::fromUtf8(RangeCopyMenuText));
     QAction* undo = menu.addAction(QString::fromUtf8(UndoMenuText));
     // Greyed when nothing is recorded, as an editor greys Undo.
     undo->setEnabled(UndoOffered());
@@ -117,6 +121,8 @@ void TForm1::ShowMenu(QMenu& menu, const QPoint& at)
         FreeNumbersItemClick();
     else if (chosen == plan)
         ApplyPlanItemClick();
+    else if (chosen == range)
+        RangeCopyItemClick();
     else if (chosen == undo)
         UndoItemClick();
 }
@@ -133,6 +139,24 @@ void TForm1::ApplyPlanItemClick()
     const QString path = ChoosePlanFile(this);
     if (!path.isEmpty())
         OfferPlanFile(path);
+}
+
+void TForm1::RangeCopyItemClick()
+{
+    const std::string source = SEdit->text().toStdString();
+    const std::string target = DEdit->text().toStdString();
+    QInputDialog ask(this);
+    ask.setWindowTitle(QString::fromUtf8(RangeCountTitle));
+    ask.setLabelText(QString::fromUtf8(RangeCountQuestion));
+    ask.setInputMode(QInputDialog::IntInput);
+    ask.setIntRange(1, MostRangeBlocks);
+    ask.setIntValue(1);
+    ask.setOkButtonText(QString::fromUtf8(RangeCountAccept));
+    ask.setCancelButtonText(QString::fromUtf8(RangeCountCancel));
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    const int count = ask.intValue();
+    TApplication::RunHandler([&] { CopyRange(source, target, count); });
 }
 
 void TForm1::OfferPlanFile(const QString& path)

@@ -34,6 +34,11 @@ public:
     /// open-file dialog, offered as one dropped onto the window is.
     void ApplyPlanItemClick();
 
+    /// The window's menu item «Копировать несколько блоков…»: asks how many
+    /// blocks, then copies that many from the source number on onto the new
+    /// number on, as one change.
+    void RangeCopyItemClick();
+
     /// Offers the plan file `path` to the user, and applies it once agreed.
     void OfferPlanFile(const QString& path);
 

@@ -51,6 +51,17 @@ wait_for_window() {
   fail "no window named $1"
 }
 
+# The window titled $1, once it is up, whatever the script of its title
+# (a dialog's, say, which window_named does not read).
+wait_for_titled() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [[ -n $id ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  fail "no window titled $1"
+}
+
 # Keys go to the window that has the input focus; waits until that is $1.
 activate() {
   for _ in $(seq 200); do

@@ -8,6 +8,7 @@
 #include "window/Application.h"
 #include "window/FreeNumbers.h"
 #include "window/OfferPlan.h"
+#include "window/RangeCopy.h"
 #include "window/StartFolder.h"
 #include "window/Unit1.h"
 #include "window/UndoLastCopy.h"
@@ -17,6 +18,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMimeData>
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -156,6 +159,18 @@ private:
         QTimer menuWatcher;
         const QFileDialog* typedInto = nullptr;
         QObject::connect(&menuWatcher, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                dialog && dialog->isVisible()) {
+                // How many: `file` typed over the number shown.
+                auto* number = dialog->findChild<QSpinBox*>();
+                if (!number || !number->isVisible())
+                    return;
+                seen.dialogs.append(dialog->windowTitle() + QStringLiteral("\n") + dialog->labelText());
+                number->selectAll();
+                QTest::keyClicks(number, file);
+                QTest::keyClick(number, file.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+                return;
+            }
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
                 dialog && dialog->isVisible()) {
                 // Typed into its name field once; Enter again while the
@@ -408,7 +423,8 @@ private slots:
         // On the button: the window's menu alone, undo its last item. Esc
         // answers no, and nothing changes.
         MenuSeen seen = ChooseLastMenuItem(form->Button2, Qt::Key_Escape);
-        QCOMPARE(seen.items, (QStringList{QString::fromUtf8(FreeNumbersMenuText), QString::fromUtf8(ApplyPlanMenuText), undo}));
+        QCOMPARE(seen.items, (QStringList{QString::fromUtf8(FreeNumbersMenuText), QString::fromUtf8(ApplyPlanMenuText),
+                                          QString::fromUtf8(RangeCopyMenuText), undo}));
         QCOMPARE(seen.messages.size(), 1);
         QVERIFY2(isTheQuestion(seen.messages.front()), qPrintable(seen.messages.front()));
         QVERIFY(ReadFile("Anim.idx") == copied);
@@ -582,6 +598,43 @@ private slots:
         QVERIFY2(seen.messages.front().startsWith(QStringLiteral("Отменить последний план?\n\nПлан plan.txt\n")),
                  qPrintable(seen.messages.front()));
         QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
+    }
+
+    void aRunOfBlocksFromTheMenu_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("two blocks") << "2" << QStringList{QStringLiteral("Усё!")} << true;
+        QTest::newRow("a source empty, named")
+            << "3" << QStringList{QStringLiteral("Исходный блок 202 пуст!")} << false;
+        QTest::newRow("cancelled") << "" << QStringList{} << false;
+    }
+
+    // The source number's run copied onto the new number's, as many blocks
+    // as the dialog says, as one change recorded with its numbers.
+    void aRunOfBlocksFromTheMenu()
+    {
+        QFETCH(QString, count);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, copied);
+        Bytes file = EmptyIndex(10);
+        SetFirstField(file, 200, 3, 17);
+        SetFirstField(file, 201, 0, 5);
+        WriteFile("Anim.idx", file);
+        form->SEdit->setText(QStringLiteral("200"));
+        form->DEdit->setText(QStringLiteral("205"));
+        const MenuSeen seen = ChooseMenuItem(form->Button2, QString::fromUtf8(RangeCopyMenuText), Qt::Key_Return, count);
+        QCOMPARE(seen.dialogs, QStringList{QString::fromUtf8(RangeCountTitle) + QStringLiteral("\n") +
+                                           QString::fromUtf8(RangeCountQuestion)});
+        QCOMPARE(seen.messages, shown);
+        if (copied) {
+            QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(WithBlockCopied(file, 200, 205), 201, 206));
+            QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window 200 205 --count 2"});
+        } else {
+            QVERIFY(ReadFile("Anim.idx") == file);
+            QVERIFY(!std::filesystem::exists("Anim.idx-history"));
+        }
     }
 
     void aPlanRefusedOrUnreadableChangesNothingAndSaysWhere_data()

@@ -4,7 +4,7 @@
 # runs, copied with Ctrl+C; a plan chosen in the open-file dialog by typing
 # its name, refused by «Нет» (Esc), made by «Да» (Enter) and taken back by
 # the menu's undo; a plan refused at its third copy, which changes nothing
-# and names its line.
+# and names its line; a run of three blocks copied from the menu.
 #   plan-menu.sh BRENNVIK BRENNVIK-CLI MAKE-SAMPLE-INDEX
 set -euo pipefail
 brennvik=$(realpath "$1")
@@ -71,19 +71,19 @@ activate "$main"
 xdotool key --delay 80 Tab Tab ctrl+a
 xdotool type --delay 80 1000
 # Nothing is recorded yet, so the undo item is greyed, and the arrow keys
-# pass it by: the window's items from its last are the plan's, then the
-# free numbers'.
-choose shift+F10 "Up Up Return"
+# pass it by: the window's items from its last are the run's, the plan's,
+# then the free numbers'.
+choose shift+F10 "Up Up Up Return"
 shown=$(message_text)
 [[ $shown == $'Свободные номера с 1000:\n1000–1023 (24)\n\nСамый длинный свободный ряд: 900–1023 (124).' ]] ||
   fail "the free numbers: $shown"
 answer Return
 
 # Chooses «Применить план…» on a field, whose own items come first (the
-# window's are its last three), and types the name $1 into the dialog. It
+# window's are its last four), and types the name $1 into the dialog. It
 # is chosen with nothing recorded: the greyed undo item is passed by.
 choose_plan() {
-  choose Menu "Up Return"
+  choose Menu "Up Up Return"
   local dialog
   dialog=$(wait_for_dialog)
   activate "$dialog"
@@ -124,4 +124,30 @@ shown=$(message_text)
 answer Return
 cmp -s Anim.idx "$work/original" || fail "the refused plan changed the file"
 [[ -z $("$cli" history 2>/dev/null) ]] || fail "the refused plan is in the history"
-echo "the window's menu showed the free numbers, and made a plan chosen in its dialog once agreed"
+
+# A run of blocks, in a window started anew (the focus on its button): the
+# numbers typed into the fields, the item chosen from the button's menu (the
+# greyed undo passed by), how many typed into its dialog, Enter: one change,
+# recorded with its numbers.
+activate "$main"
+xdotool key alt+F4
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Brennvik$' >/dev/null 2>&1 || break; sleep 0.1; done
+"$brennvik" 2>/dev/null &
+x_session_pids+=($!)
+main=$(wait_for_window Brennvik)
+activate "$main"
+xdotool key --delay 80 Tab ctrl+a
+xdotool type --delay 80 401
+xdotool key --delay 80 Tab ctrl+a
+xdotool type --delay 80 950
+xdotool key --delay 80 Tab
+choose shift+F10 "Up Return"
+activate "$(wait_for_titled 'Копировать несколько блоков')"
+xdotool key --delay 80 ctrl+a
+xdotool type --delay 80 3
+xdotool key Return
+[[ $(message_text) == "Усё!" ]] || fail "the run copied said: $(message_text)"
+answer Return
+[[ $("$cli" status 950 952 953) == $'950 used\n952 used\n953 empty' ]] || fail "the run was not copied"
+[[ $("$cli" history 2>/dev/null) == *"  window 401 950 --count 3  950-952" ]] || fail "the history: $("$cli" history)"
+echo "the window's menu showed the free numbers, made a plan chosen in its dialog once agreed, and copied a run of blocks"

@@ -2,7 +2,8 @@
 # Brennvik.exe under Wine: its menu, opened with Shift+F10 on the button, the
 # Menu key and a right click on the window, takes back the copy made in the
 # window once the question is answered «Да» (Enter), not when it is answered
-# «Нет» (Esc); then says that nothing is left. (The system menu, which the
+# «Нет» (Esc); then says that nothing is left; and copies a run of three
+# blocks, how many typed into its dialog. (The system menu, which the
 # window manager here shows in place of Windows', is tested in the core
 # tests of the native window.)
 #   window-menu-under-wine.sh WINE BRENNVIK.EXE BRENNVIK-CLI.EXE MAKE-SAMPLE-INDEX
@@ -70,4 +71,25 @@ message_is_up && fail "a greyed item brought up a message"
 xdotool key Escape
 wait_until_only_main
 cmp -s Anim.idx "$work/original" || fail "the file changed with nothing to take back"
-echo "Brennvik.exe under Wine: the menu, by Shift+F10, the Menu key and a right click, took the copy back once agreed"
+
+# A run of blocks: the numbers typed into the fields, «Копировать несколько
+# блоков…» chosen (the last but one item), 3 typed over the 1 its dialog
+# offers, Enter: one change, recorded with its numbers.
+activate "$main"
+xdotool key --delay 80 Tab ctrl+a
+xdotool type --delay 80 401
+xdotool key --delay 80 Tab ctrl+a
+xdotool type --delay 80 950
+xdotool key --delay 80 Tab shift+F10
+sleep 0.8
+xdotool key --delay 150 Up Up Return
+activate "$(wait_for_titled 'Копировать несколько блоков')"
+xdotool key --delay 80 ctrl+a
+xdotool type --delay 80 3
+xdotool key Return
+activate "$(wait_for_message)"
+xdotool key Return
+wait_until_only_main
+[[ $("$wine" "$cli" status 950 952 953 2>/dev/null | tr -d '\r') == $'950 used\n952 used\n953 empty' ]] || fail "the run was not copied"
+[[ $(history_of) == *"  window 401 950 --count 3  950-952" ]] || fail "the run's history: $(history_of)"
+echo "Brennvik.exe under Wine: the menu, by Shift+F10, the Menu key and a right click, took the copy back once agreed, and copied a run of blocks"

@@ -2,6 +2,7 @@
 // windows, the folder to work in, the form and its message loop.
 
 #include "index/CopyBlock.h"
+#include "index/CopyRange.h"
 #include "index/Messages.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/Exception.h"
@@ -10,8 +11,10 @@
 #include "window/StartFolder.h"
 #include "window/FreeNumbers.h"
 #include "window/OfferPlan.h"
+#include "window/RangeCopy.h"
 #include "window/UndoLastCopy.h"
 #include "window/Unit1Description.h"
+#include "window/win32/CountDialog.h"
 #include "window/win32/NativeForm.h"
 #include "window/win32/PlanFileDialog.h"
 #include "platform/windows/WideText.h"
@@ -198,6 +201,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         ReportingErrors(title, [&] { path = ChoosePlanFile(window.Window()); });
         if (path)
             offerPlan(*path);
+    });
+    window.AddMenuCommand(RangeCopyMenuText, [&] {
+        const std::string source = window.Text("SEdit");
+        const std::string target = window.Text("DEdit");
+        const CountDialogTexts texts{RangeCountTitle, RangeCountQuestion, RangeCountAccept, RangeCountCancel};
+        if (const auto count = AskCount(window.Window(), texts, MostRangeBlocks))
+            RunCommand(title, [&] { CopyRange(source, target, *count); });
     });
     window.AddMenuCommand(UndoMenuText, [&] { RunCommand(title, UndoLastCopy); }, UndoOffered);
     window.OnDropFiles(
