@@ -158,13 +158,21 @@ private:
         MenuSeen seen;
         QTimer menuWatcher;
         const QFileDialog* typedInto = nullptr;
+        const QInputDialog* askedOnce = nullptr;
         QObject::connect(&menuWatcher, &QTimer::timeout, [&] {
             if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
                 dialog && dialog->isVisible()) {
-                // How many: `file` typed over the number shown.
+                // How many: `file` typed over the number shown, then Enter;
+                // a dialog that takes no such count is closed with Esc.
                 auto* number = dialog->findChild<QSpinBox*>();
                 if (!number || !number->isVisible())
                     return;
+                if (dialog == askedOnce) {
+                    seen.dialogs.append(QStringLiteral("not taken"));
+                    QTest::keyClick(number, Qt::Key_Escape);
+                    return;
+                }
+                askedOnce = dialog;
                 seen.dialogs.append(dialog->windowTitle() + QStringLiteral("\n") + dialog->labelText());
                 number->selectAll();
                 QTest::keyClicks(number, file);
@@ -604,11 +612,13 @@ private slots:
     {
         QTest::addColumn<QString>("count");
         QTest::addColumn<QStringList>("shown");
-        QTest::addColumn<bool>("copied");
-        QTest::newRow("two blocks") << "2" << QStringList{QStringLiteral("Усё!")} << true;
+        QTest::addColumn<int>("copied");
+        QTest::newRow("two blocks") << "2" << QStringList{QStringLiteral("Усё!")} << 2;
+        // The dialog takes no count below one.
+        QTest::newRow("none, not taken") << "0" << QStringList{} << 0;
         QTest::newRow("a source empty, named")
-            << "3" << QStringList{QStringLiteral("Исходный блок 202 пуст!")} << false;
-        QTest::newRow("cancelled") << "" << QStringList{} << false;
+            << "3" << QStringList{QStringLiteral("Исходный блок 202 пуст!")} << 0;
+        QTest::newRow("cancelled") << "" << QStringList{} << 0;
     }
 
     // The source number's run copied onto the new number's, as many blocks
@@ -617,7 +627,7 @@ private slots:
     {
         QFETCH(QString, count);
         QFETCH(QStringList, shown);
-        QFETCH(bool, copied);
+        QFETCH(int, copied);
         Bytes file = EmptyIndex(10);
         SetFirstField(file, 200, 3, 17);
         SetFirstField(file, 201, 0, 5);
@@ -625,12 +635,18 @@ private slots:
         form->SEdit->setText(QStringLiteral("200"));
         form->DEdit->setText(QStringLiteral("205"));
         const MenuSeen seen = ChooseMenuItem(form->Button2, QString::fromUtf8(RangeCopyMenuText), Qt::Key_Return, count);
-        QCOMPARE(seen.dialogs, QStringList{QString::fromUtf8(RangeCountTitle) + QStringLiteral("\n") +
-                                           QString::fromUtf8(RangeCountQuestion)});
+        QStringList dialogs{QString::fromUtf8(RangeCountTitle) + QStringLiteral("\n") + QString::fromUtf8(RangeCountQuestion)};
+        if (count == QStringLiteral("0"))
+            dialogs.append(QStringLiteral("not taken"));
+        QCOMPARE(seen.dialogs, dialogs);
         QCOMPARE(seen.messages, shown);
-        if (copied) {
-            QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(WithBlockCopied(file, 200, 205), 201, 206));
-            QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window 200 205 --count 2"});
+        if (copied > 0) {
+            Bytes expected = file;
+            for (int i = 0; i < copied; ++i)
+                expected = WithBlockCopied(expected, 200 + i, 205 + i);
+            QVERIFY(ReadFile("Anim.idx") == expected);
+            QCOMPARE(HistoryOf("Anim.idx"),
+                     std::vector<std::string>{"window 200 205 --count " + std::to_string(copied)});
         } else {
             QVERIFY(ReadFile("Anim.idx") == file);
             QVERIFY(!std::filesystem::exists("Anim.idx-history"));
