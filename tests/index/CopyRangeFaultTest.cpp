@@ -145,7 +145,7 @@ TEST_F(CopyRangeFaultTest, APutBackThatFailsTooLeavesTheRecordAndTheNextOpenUndo
     EXPECT_EQ(recorder.texts, (std::vector<std::string>{
                                   "Прерванное копирование в блоки 208–210 отменено: блоки возвращены как были. Копирование можно просто повторить.", "Усё!"}));
     EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
-    EXPECT_EQ(HistoryOf("Anim.idx"), std::vector<std::string>{"copy 201 208 --count 3"});
+    EXPECT_EQ(HistoryOf("Anim.idx"), std::vector<std::string>{"window 201 208 --count 3"});
 }
 
 TEST_F(CopyRangeFaultTest, AnErrorNotOurOwnInTheMiddleIsPutBackAtOnce)
