@@ -134,6 +134,12 @@ for count in (1000, 100000, 1000000):
     row(f"`dd` moving the same bytes in place, 2.1 MB blocks, fsync", ms(dd["median"]), spread(dd), len(dd["times"]))
     row(f"ratio range / `dd`, {count} blocks", f"{whole['median'] / dd['median']:.2f}", "", "",
         "target ≤ 1.2" if count >= 100000 else "")
+    if count == 100000:
+        undo = hyper(f"undo-{count}.json")
+        whole, dd = undo["undo"], undo["dd"]
+        row(f"`brennvik-cli undo` of that copy", ms(whole["median"]), spread(whole), len(whole["times"]))
+        row("`dd` writing the old bytes back, 2.1 MB blocks, fsync", ms(dd["median"]), spread(dd), len(dd["times"]))
+        row(f"ratio undo / `dd`, {count} blocks", f"{whole['median'] / dd['median']:.2f}", "", "", "target ≤ 1.2")
 with open(f"{folder}/peak-memory.txt") as f:
     for line in f:
         count, peak = (int(v) for v in line.split())

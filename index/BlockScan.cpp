@@ -6,13 +6,12 @@
 
 Chunk::Chunk() : bytes_(static_cast<unsigned char*>(::operator new[](Size, Page))) {}
 
-bool ReadInChunks(TFileStream& file, std::int32_t first, std::int64_t count, const Chunk& chunk,
+bool ReadInChunks(const TFileStream& file, std::int32_t first, std::int64_t count, const Chunk& chunk,
                   const std::function<bool(std::int64_t place, std::int64_t blocks)>& visit)
 {
     for (std::int64_t place = 0; place < count;) {
         const std::int64_t blocks = std::min(ChunkBlocks, count - place);
-        file.Seek(BlockOffset(first) + place * BlockSize);
-        file.ReadBuffer(chunk.data(), static_cast<std::size_t>(blocks * BlockSize));
+        file.ReadAt(BlockOffset(first) + place * BlockSize, chunk.data(), static_cast<std::size_t>(blocks * BlockSize));
         if (!visit(place, blocks))
             return false;
         place += blocks;

@@ -30,9 +30,10 @@ private:
 /// into `chunk`, and hands each piece to `visit` with the
 /// place of its first block in the stretch and its number of blocks, until
 /// `visit` returns false. Returns whether every piece was visited. The
-/// memory is one chunk's, whatever the stretch. Expects the stretch inside
-/// the file. @throws EReadError
-bool ReadInChunks(TFileStream& file, std::int32_t first, std::int64_t count, const Chunk& chunk,
+/// memory is one chunk's, whatever the stretch. Reads at their places, so
+/// that other threads may read the file meanwhile. Expects the stretch
+/// inside the file. @throws EReadError
+bool ReadInChunks(const TFileStream& file, std::int32_t first, std::int64_t count, const Chunk& chunk,
                   const std::function<bool(std::int64_t place, std::int64_t blocks)>& visit);
 
 /// Tells `visit` for each number from `from` to `to`, in order, whether its

@@ -73,6 +73,11 @@ namespace {
 
 constexpr std::size_t ReadAhead = 8192;
 
+// Written bytes are handed to the system's write-out once this many have
+// gathered: writing a range of hundreds of megabytes, the disk then works
+// while the program goes on, instead of all of it waiting for the flush.
+constexpr std::int64_t WriteBackStep = 8 << 20;
+
 } // namespace
 
 void TFileStream::FillReadAhead(std::size_t count)
@@ -116,13 +121,37 @@ void TFileStream::ReadBuffer(void* buffer, std::size_t count)
     position_ += static_cast<std::int64_t>(count);
 }
 
+void TFileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const
+{
+    std::size_t done = 0;
+    if (offset < 0 || sysfile::ReadAt(handle_, offset, buffer, count, done) || done != count)
+        RaiseReadError();
+}
+
 void TFileStream::WriteBuffer(const void* buffer, std::size_t count)
 {
     readAhead_.clear();
     std::size_t done = 0;
     if (position_ < 0 || sysfile::WriteAt(handle_, position_, buffer, count, done))
         RaiseWriteError();
+    Written(position_, count);
     position_ += static_cast<std::int64_t>(count);
+}
+
+void TFileStream::Written(std::int64_t offset, std::size_t count)
+{
+    const std::int64_t end = offset + static_cast<std::int64_t>(count);
+    if (unsentBytes_ == 0) {
+        unsentFrom_ = offset;
+        unsentTo_ = end;
+    }
+    unsentFrom_ = std::min(unsentFrom_, offset);
+    unsentTo_ = std::max(unsentTo_, end);
+    unsentBytes_ += static_cast<std::int64_t>(count);
+    if (unsentBytes_ < WriteBackStep)
+        return;
+    sysfile::StartWriteBack(handle_, unsentFrom_, unsentTo_ - unsentFrom_);
+    unsentBytes_ = 0;
 }
 
 void TFileStream::CopyWithin(std::int64_t source, std::int64_t target, std::size_t count,
@@ -143,6 +172,7 @@ void TFileStream::CopyWithin(std::int64_t source, std::int64_t target, std::size
     }
     if (error)
         RaiseWriteError();
+    Written(target, count);
     position_ = target + static_cast<std::int64_t>(count);
 }
 
@@ -156,6 +186,7 @@ void TFileStream::SetSize(std::int64_t size)
 
 void TFileStream::Flush()
 {
+    unsentBytes_ = 0;
     if (sysfile::Sync(handle_))
         RaiseWriteError();
 }

@@ -33,6 +33,9 @@ enum class TFileMode {
 /// A file opened by name. Reads and writes move all the bytes asked for or
 /// raise. Positions are 64-bit on every build.
 ///
+/// Large writes are pushed towards the disk as they go, so that a flush
+/// after many megabytes waits for little more than the last of them.
+///
 /// Small reads are served from a read-ahead buffer of 8 KiB: reading a block
 /// entry by entry costs one system call, not one per entry. Reads as large
 /// as the buffer or larger go straight into the caller's memory. Nobody else
@@ -72,6 +75,11 @@ public:
     /// @throws EReadError "Stream read error" on a failure or a short read.
     void ReadBuffer(void* buffer, std::size_t count);
 
+    /// Reads exactly `count` bytes at `offset`, leaving the position and the
+    /// read-ahead as they are: several threads may read so at once.
+    /// @throws EReadError "Stream read error" on a failure or a short read.
+    void ReadAt(std::int64_t offset, void* buffer, std::size_t count) const;
+
     /// Writes exactly `count` bytes at the position and moves past them.
     /// @throws EWriteError "Stream write error"
     void WriteBuffer(const void* buffer, std::size_t count);
@@ -95,6 +103,9 @@ public:
 private:
     // Fills the read-ahead buffer from `position_` with at least `count` bytes.
     void FillReadAhead(std::size_t count);
+    // Notes `count` bytes written from `offset` on, and has the system start
+    // writing them out once enough has gathered.
+    void Written(std::int64_t offset, std::size_t count);
 
     sysfile::Handle handle_ = -1;
     std::string fileName_;
@@ -102,4 +113,9 @@ private:
     std::int64_t position_ = 0;
     std::vector<unsigned char> readAhead_;
     std::int64_t readAheadStart_ = 0;
+    // The stretch written since the system last started writing out, and
+    // how many bytes went into it.
+    std::int64_t unsentFrom_ = 0;
+    std::int64_t unsentTo_ = 0;
+    std::int64_t unsentBytes_ = 0;
 };

@@ -102,6 +102,12 @@ std::error_code SetSize(Handle handle, std::int64_t size);
 /// Pushes what was written down to stable storage.
 std::error_code Sync(Handle handle);
 
+/// Starts writing the `count` bytes from `offset` on to stable storage and
+/// returns without waiting, so that the next Sync finds less left to do. A
+/// hint only: nothing to do where the system has no such call, and a
+/// failure is left for Sync to report.
+void StartWriteBack(Handle handle, std::int64_t offset, std::int64_t count);
+
 /// Releases the file and the exclusive hold on it. The handle is gone
 /// afterwards whatever the result.
 std::error_code Close(Handle handle);

@@ -12,10 +12,11 @@
 /// plan's ranges taken in the order of the file) a few blocks apart: once a
 /// request follows the last one, a whole chunk is read ahead and serves the
 /// next ones, one read of 64 blocks instead of dozens of reads of one. A
-/// request that does not follow reads its own blocks only.
+/// request that does not follow reads its own blocks only. Reads at their
+/// places: windows of one file may read it from several threads at once.
 class BlockWindow {
 public:
-    BlockWindow(TFileStream& file, std::int64_t fileSize) : file_(file), end_(LastNumber(fileSize) + 1) {}
+    BlockWindow(const TFileStream& file, std::int64_t fileSize) : file_(file), end_(LastNumber(fileSize) + 1) {}
 
     /// Hands `visit` the bytes of the `count` blocks from `first` on (inside
     /// the file), a chunk at a time, with the place of the piece's first
@@ -52,14 +53,13 @@ private:
     const unsigned char* Read(std::int64_t first, std::int64_t count)
     {
         blocks_ = 0;
-        file_.Seek(BlockOffset(static_cast<std::int32_t>(first)));
-        file_.ReadBuffer(chunk_.data(), static_cast<std::size_t>(count * BlockSize));
+        file_.ReadAt(BlockOffset(static_cast<std::int32_t>(first)), chunk_.data(), static_cast<std::size_t>(count * BlockSize));
         first_ = first;
         blocks_ = count;
         return chunk_.data();
     }
 
-    TFileStream& file_;
+    const TFileStream& file_;
     std::int64_t end_;  // one past the file's last number
     Chunk chunk_;
     std::int64_t first_ = 0;

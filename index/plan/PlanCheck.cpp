@@ -8,7 +8,11 @@
 #include "platform/ShowMessage.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -18,6 +22,50 @@ namespace {
 struct Findings {
     std::int64_t emptySource = -1;
     std::int64_t usedNew = -1;
+};
+
+// From how many blocks on a plan's new ranges are read and checked on a
+// thread of their own, beside its sources: the two then take about as long
+// as the longer of them. For fewer, a thread costs about what it saves.
+constexpr std::int64_t SideBySideFrom = 16 * ChunkBlocks;
+
+// Runs `work` on a thread of its own, handing it a flag that asks it to
+// stop. Whatever way its owner ends, the thread is asked to stop and waited
+// for. @throws std::system_error when no thread can be had
+class SideWork {
+public:
+    template <typename Work>  // void(const std::atomic<bool>& stop)
+    explicit SideWork(Work work)
+        : thread_([this, work] {
+              try {
+                  work(stop_);
+              } catch (...) {
+                  failure_ = std::current_exception();
+              }
+          })
+    {
+    }
+    ~SideWork()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    SideWork(const SideWork&) = delete;
+    SideWork& operator=(const SideWork&) = delete;
+
+    /// Waits for the work's end, and raises what it raised.
+    void Wait()
+    {
+        thread_.join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    std::atomic<bool> stop_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
 };
 
 } // namespace
@@ -55,9 +103,49 @@ std::optional<PlanRefusal> CheckPlan(TFileStream& file, const std::vector<Planne
     // Both ranges of every copy are read: each block read is half a block
     // checked.
     const std::int64_t total = CopiesBlocks(copies);
-    std::int64_t read = 0;
+    std::atomic<std::int64_t> read = 0;
+    // The first copy refused by its source: the new ranges of it and of the
+    // copies after it decide nothing, and are not read, or no further.
+    std::atomic<std::size_t> firstEmptySource = readable;
+
+    // Only the thread that calls CheckPlan tells the progress (`tell`).
+    const auto checkNewRanges = [&](const std::atomic<bool>& stop, bool tell) {
+        BlockWindow window(file, fileSize);
+        for (const std::size_t at : inTargetOrder) {
+            if (at >= firstEmptySource)
+                continue;
+            const PlannedCopy& copy = copies[at];
+            const auto visit = [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
+                if (stop || at >= firstEmptySource)
+                    return false;
+                for (std::int64_t i = 0; i < blocks; ++i) {
+                    if (BlockBytesInUse(bytes + i * BlockSize)) {
+                        found[at].usedNew = copy.target + place + i;
+                        return false;
+                    }
+                }
+                journal(bytes, blocks);
+                read += blocks;
+                if (tell)
+                    ShowProgress(stage, read / 2, total);
+                return true;
+            };
+            window.Visit(copy.target, copy.count.value_or(1), visit);
+        }
+    };
+    // A long plan's new ranges are checked while its sources are.
+    std::optional<SideWork> sideBySide;
+    if (total >= SideBySideFrom) {
+        try {
+            sideBySide.emplace([&](const std::atomic<bool>& stop) { checkNewRanges(stop, false); });
+        } catch (const std::system_error&) {
+            // No thread to be had (its stack past a cap on memory, say):
+            // the new ranges are checked after the sources, as for a short
+            // plan.
+        }
+    }
+
     BlockWindow window(file, fileSize);
-    std::size_t firstEmptySource = readable;
     for (const std::size_t at : InOrderOf(copies, &PlannedCopy::source)) {
         if (at >= readable)
             continue;
@@ -75,7 +163,8 @@ std::optional<PlanRefusal> CheckPlan(TFileStream& file, const std::vector<Planne
                 const std::optional<std::size_t> filler = fillers.Filling(number);
                 if (!filler || *filler >= at) {
                     found[at].emptySource = number;
-                    firstEmptySource = std::min(firstEmptySource, at);
+                    if (at < firstEmptySource)
+                        firstEmptySource = at;
                     return false;
                 }
                 filledUpTo = fillers.EndOf(*filler);
@@ -88,23 +177,11 @@ std::optional<PlanRefusal> CheckPlan(TFileStream& file, const std::vector<Planne
         window.Visit(copy.source, copy.count.value_or(1), visit);
     }
 
-    for (const std::size_t at : inTargetOrder) {
-        if (at >= firstEmptySource)
-            continue;
-        const PlannedCopy& copy = copies[at];
-        const auto visit = [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
-            for (std::int64_t i = 0; i < blocks; ++i) {
-                if (BlockBytesInUse(bytes + i * BlockSize)) {
-                    found[at].usedNew = copy.target + place + i;
-                    return false;
-                }
-            }
-            journal(bytes, blocks);
-            read += blocks;
-            ShowProgress(stage, read / 2, total);
-            return true;
-        };
-        window.Visit(copy.target, copy.count.value_or(1), visit);
+    if (sideBySide) {
+        sideBySide->Wait();
+    } else {
+        const std::atomic<bool> never = false;
+        checkNewRanges(never, true);
     }
 
     for (std::size_t at = 0; at < readable; ++at) {

@@ -14,9 +14,11 @@ using CopyDigests = std::vector<std::vector<std::uint32_t>>;
 
 /// Checks `copies` in order, as if each were made before the next is checked,
 /// and returns the first refused. The blocks are read in the order of the
-/// file, not of the plan: first every source range, whose blocks' digests go
-/// to `digests` when it is given, then every new range, each new range's old
-/// bytes handed to `journal` as they are read, in `inTargetOrder`. `chained`
+/// file, not of the plan: every source range, whose blocks' digests go to
+/// `digests` when it is given, and every new range, each new range's old
+/// bytes handed to `journal` as they are read, in `inTargetOrder`. A long
+/// plan's new ranges are read on a thread of their own while its sources
+/// are, so `journal` may be called there; a short one's after the sources. `chained`
 /// tells whether a copy reads blocks that an earlier one fills. Only the
 /// copies that can decide the answer are read: none from the first refused
 /// by its numbers on, none from the first whose new range meets an earlier

@@ -415,6 +415,15 @@ std::error_code Sync(Handle handle)
         : std::error_code{};
 }
 
+void StartWriteBack(Handle handle, std::int64_t offset, std::int64_t count)
+{
+#ifdef __linux__
+    sync_file_range(static_cast<int>(handle), offset, count, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle, (void)offset, (void)count;
+#endif
+}
+
 std::error_code Close(Handle handle)
 {
     // The descriptor is closed for real even when the hook fails the call,

@@ -404,6 +404,11 @@ std::error_code Sync(Handle handle)
     return FlushFileBuffers(AsHandle(handle)) ? std::error_code{} : LastError();
 }
 
+void StartWriteBack(Handle, std::int64_t, std::int64_t)
+{
+    // FlushFileBuffers is the only way to push a file's bytes, and it waits.
+}
+
 std::error_code Close(Handle handle)
 {
     const auto fault = Injected(SystemCall::Close, On(handle));
