@@ -6,7 +6,8 @@ falls on all of them alike. Writes hyperfine's JSON shape, for report.py.
     side_by_side.py OUT.json RUNS NAME PREPARE COMMAND [NAME PREPARE COMMAND ...]
 
 PREPARE and COMMAND are shell lines; COMMAND is timed from its start to its
-end, and must succeed.
+end, and must succeed (what it says on standard error is shown only when it
+fails).
 """
 import json
 import statistics
@@ -23,7 +24,9 @@ for round_ in range(runs + 1):  # the first round warms the caches, untimed
     for name, prepare, command in commands:
         subprocess.run(prepare, shell=True, check=True, stdout=subprocess.DEVNULL)
         start = time.perf_counter()
-        subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL)
+        done = subprocess.run(command, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if done.returncode:
+            sys.exit(f"{name} failed ({done.returncode}): {done.stderr.decode()}")
         if round_:
             times[name].append(time.perf_counter() - start)
 results = [{"command": name, "times": t, "median": statistics.median(t), "min": min(t), "max": max(t)}
