@@ -17,6 +17,9 @@ std::vector<std::uint32_t> NewBlockDigests(const std::vector<PlannedCopy>& copie
             }
         }
     }
+    // One copy's are its source's, as they are.
+    if (inTargetOrder.size() == 1)
+        return std::move(digests[inTargetOrder.front()]);
     std::vector<std::uint32_t> inOrder;
     inOrder.reserve(static_cast<std::size_t>(CopiesBlocks(copies)));
     for (const std::size_t at : inTargetOrder)
