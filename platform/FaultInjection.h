@@ -23,6 +23,7 @@ enum class SystemCall {
     Resolve,     // a name looked at for the file behind a link
     Resize,      // a file cut or lengthened
     Rename,      // a file given the name of another, which goes (`renamedTo`)
+    WriteBack,   // written bytes handed to the disk's write-out, not waited for
 };
 
 struct InjectedFault {

@@ -179,6 +179,7 @@ std::optional<PlanRefusal> CheckPlan(TFileStream& file, const std::vector<Planne
 
     if (sideBySide) {
         sideBySide->Wait();
+        ShowProgress(stage, read / 2, total);
     } else {
         const std::atomic<bool> never = false;
         checkNewRanges(never, true);

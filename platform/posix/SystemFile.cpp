@@ -417,10 +417,12 @@ std::error_code Sync(Handle handle)
 
 void StartWriteBack(Handle handle, std::int64_t offset, std::int64_t count)
 {
+    if (AskFaultHook(SystemCall::WriteBack, On(handle, offset, nullptr, static_cast<std::size_t>(count))).error)
+        return;
 #ifdef __linux__
     sync_file_range(static_cast<int>(handle), offset, count, SYNC_FILE_RANGE_WRITE);
 #else
-    (void)handle, (void)offset, (void)count;
+    (void)handle;
 #endif
 }
 

@@ -404,9 +404,11 @@ std::error_code Sync(Handle handle)
     return FlushFileBuffers(AsHandle(handle)) ? std::error_code{} : LastError();
 }
 
-void StartWriteBack(Handle, std::int64_t, std::int64_t)
+void StartWriteBack(Handle handle, std::int64_t offset, std::int64_t count)
 {
-    // FlushFileBuffers is the only way to push a file's bytes, and it waits.
+    // FlushFileBuffers is the only way to push a file's bytes, and it waits:
+    // nothing to start. The hook is told all the same.
+    Injected(SystemCall::WriteBack, On(handle, offset, nullptr, static_cast<std::size_t>(count)));
 }
 
 std::error_code Close(Handle handle)

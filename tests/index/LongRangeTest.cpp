@@ -3,6 +3,7 @@
 #include "index/UndoChange.h"
 #include "platform/Exception.h"
 #include "platform/FaultInjection.h"
+#include "platform/ShowMessage.h"
 #include "tests/support/IndexFixture.h"
 
 #include <gtest/gtest.h>
@@ -131,12 +132,25 @@ const Fault Faults[] = {
 INSTANTIATE_TEST_SUITE_P(Both, LongRangeTest, ::testing::ValuesIn(Faults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Its progress is told on the thread that asked for the copy alone (the
+// window's presenter and the console's are not for other threads), and the
+// checks are told whole before the copying begins.
 TEST(LongRangeCopyTest, IsCopiedWholeAndTakenBackWhole)
 {
     WorkingFolder folder;
     WriteFile("Anim.idx", LongIndex());
     MessageRecorder recorder;
+    std::vector<std::thread::id> tellers;
+    std::int64_t checked = 0;
+    const ProgressPresenter previous = SetProgressPresenter([&](const ProgressStage& stage, std::int64_t done, std::int64_t) {
+        tellers.push_back(std::this_thread::get_id());
+        if (std::string(stage.name) == "checking")
+            checked = done;
+    });
     CopyRange(std::to_string(Source), std::to_string(Target), Count);
+    SetProgressPresenter(previous);
+    EXPECT_EQ(tellers, std::vector<std::thread::id>(tellers.size(), std::this_thread::get_id()));
+    EXPECT_EQ(checked, Count);
     EXPECT_EQ(recorder.texts, std::vector<std::string>{"Усё!"});
     EXPECT_EQ(ReadFile("Anim.idx"), CopiedIndex());
     // The old bytes were kept in the order of the new range.

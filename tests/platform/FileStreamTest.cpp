@@ -1,4 +1,5 @@
 #include "platform/Exception.h"
+#include "platform/FaultInjection.h"
 #include "platform/FileStream.h"
 #include "tests/support/IndexFixture.h"
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -60,18 +62,56 @@ TEST_F(FileStreamTest, AShortReadIsAnErrorNotAPartialResult)
     // Through the read-ahead, and straight into the caller's memory (a read
     // of several blocks, as the range routines make, past a file another
     // program cut short).
+    // The same read at a place, as the checks of a range make from two
+    // threads.
     WriteFile("Anim.idx", Bytes(5 * 2100, 0xFF));
     TFileStream stream("Anim.idx");
-    for (const std::size_t count : {std::size_t{12}, std::size_t{6 * 2100}}) {
-        std::vector<unsigned char> buffer(count);
-        stream.Seek(count == 12 ? 5 * 2100 - 10 : 0);
-        try {
-            stream.ReadBuffer(buffer.data(), buffer.size());
-            FAIL() << "gave " << count << " bytes where the file ends before";
-        } catch (const EReadError& error) {
-            EXPECT_EQ(error.Message(), "Stream read error");
+    for (const bool atAPlace : {false, true}) {
+        for (const std::size_t count : {std::size_t{12}, std::size_t{6 * 2100}}) {
+            std::vector<unsigned char> buffer(count);
+            const std::int64_t from = count == 12 ? 5 * 2100 - 10 : 0;
+            try {
+                if (atAPlace) {
+                    stream.ReadAt(from, buffer.data(), buffer.size());
+                } else {
+                    stream.Seek(from);
+                    stream.ReadBuffer(buffer.data(), buffer.size());
+                }
+                FAIL() << "gave " << count << " bytes where the file ends before" << (atAPlace ? ", at a place" : "");
+            } catch (const EReadError& error) {
+                EXPECT_EQ(error.Message(), "Stream read error");
+            }
         }
     }
+}
+
+// Written bytes go to the disk's write-out each 8 MiB, written or copied
+// inside the file, the stretch they lie in; a flush starts the count anew.
+TEST_F(FileStreamTest, HandsWrittenBytesToTheDiskEachFewMegabytes)
+{
+    constexpr std::int64_t MiB = 1 << 20;
+    WriteFile("Anim.idx", Bytes(24 * MiB, 0));
+    std::vector<std::pair<std::int64_t, std::size_t>> handed;
+    FaultHookScope hook([&](sysfile::SystemCall call, const sysfile::CallDetails& details) {
+        if (call == sysfile::SystemCall::WriteBack)
+            handed.emplace_back(details.offset, details.count);
+        return sysfile::InjectedFault{};
+    });
+    TFileStream stream("Anim.idx");
+    const Bytes piece(static_cast<std::size_t>(MiB), 7);
+    const auto write = [&](std::int64_t at) {
+        stream.Seek(at);
+        stream.WriteBuffer(piece.data(), piece.size());
+    };
+    for (std::int64_t at = 1; at <= 9; ++at)
+        write(at * MiB);
+    stream.Flush();
+    for (std::int64_t at = 10; at <= 12; ++at)
+        write(at * MiB);
+    std::vector<unsigned char> scratch(static_cast<std::size_t>(9 * MiB));
+    stream.CopyWithin(0, 13 * MiB, static_cast<std::size_t>(9 * MiB), scratch);
+    stream.Flush();
+    EXPECT_EQ(handed, (std::vector<std::pair<std::int64_t, std::size_t>>{{1 * MiB, 8 * MiB}, {10 * MiB, 12 * MiB}}));
 }
 
 TEST_F(FileStreamTest, PositionsBeyondFourGibibytes)
