@@ -7,8 +7,8 @@
 namespace sysfile {
 namespace {
 
-// Calls may come from several threads at once (a range's two halves are
-// checked side by side); a hook sees them one at a time. Recursive: a hook
+// Calls may come from several threads at once (a long range's sources and
+// new blocks are checked side by side); a hook sees them one at a time. Recursive: a hook
 // may itself make calls of the layer.
 std::recursive_mutex& Lock()
 {

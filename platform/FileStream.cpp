@@ -102,9 +102,7 @@ void TFileStream::ReadBuffer(void* buffer, std::size_t count)
     if (count >= ReadAhead) {
         // Straight into the caller's memory: a large read through the
         // buffer would hold its bytes twice and be copied once more.
-        std::size_t done = 0;
-        if (sysfile::ReadAt(handle_, position_, buffer, count, done) || done != count)
-            RaiseReadError();
+        ReadAt(position_, buffer, count);
         position_ += static_cast<std::int64_t>(count);
         return;
     }

@@ -18,8 +18,8 @@ using CopyDigests = std::vector<std::vector<std::uint32_t>>;
 /// `digests` when it is given, and every new range, each new range's old
 /// bytes handed to `journal` as they are read, in `inTargetOrder`. A long
 /// plan's new ranges are read on a thread of their own while its sources
-/// are, so `journal` may be called there; a short one's after the sources. `chained`
-/// tells whether a copy reads blocks that an earlier one fills. Only the
+/// are, so `journal` may be called there; a short one's after the sources.
+/// `chained` tells whether a copy reads blocks that an earlier one fills. Only the
 /// copies that can decide the answer are read: none from the first refused
 /// by its numbers on, none from the first whose new range meets an earlier
 /// one's on (but that one's own), and no new range from the first refused by
