@@ -160,8 +160,8 @@ TEST(LongRangeCopyTest, IsCopiedWholeAndTakenBackWhole)
 }
 
 // A source refused at its 201st block, or whose read fails there: the new
-// range, read slowly beside it and begun by then, is read no further than
-// the answer, which is then already known.
+// range, read beside it and begun by then, is read no further than the
+// answer, which is then already known.
 TEST(LongRangeCopyTest, AnEarlyAnswerStopsTheReadOfTheNewRange)
 {
     const struct {
@@ -187,10 +187,12 @@ TEST(LongRangeCopyTest, AnEarlyAnswerStopsTheReadOfTheNewRange)
             FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
                 if (call != SystemCall::Read || details.file != "Anim.idx")
                     return InjectedFault{};
+                // Both reads slowed alike, so that the new range's is under
+                // way, not yet begun, when the source's answer comes.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 if (!InNewRange(details))
                     return row.emptySource || details.offset < BlockOffset(answered) ? InjectedFault{} : InjectedFault{EIO, 0};
                 ++newReads;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 return InjectedFault{};
             });
             try {
