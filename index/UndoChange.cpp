@@ -41,14 +41,16 @@ std::unique_ptr<TFileStream> HistoryBeside(const TFileStream& file, TFileMode mo
 }
 
 // The first new block of `record` that no longer holds what the change
-// wrote: one whose digest differs, or that the file no longer reaches.
+// wrote: one whose digest differs, or that the file no longer reaches. The
+// record's claims are met block by block, so a record that claims more
+// than the file holds costs no more than the file.
 std::optional<std::int64_t> FirstChangedBlock(TFileStream& file, TFileStream& history, const Record& record,
                                               const ProgressStage& stage)
 {
-    const std::vector<std::uint32_t> digests = ReadDigests(history, record);
+    DigestCursor digests = ReadDigests(history, record);
     const std::int64_t fileSize = file.Size();
     const Chunk chunk;
-    std::size_t next = 0;
+    std::int64_t checked = 0;
     std::optional<std::int64_t> changed;
     for (const JournalRange& range : record.head.ranges) {
         const std::int64_t first = BlockNumberAt(range.offset);
@@ -57,13 +59,12 @@ std::optional<std::int64_t> FirstChangedBlock(TFileStream& file, TFileStream& hi
         if (inFile > 0) {
             ReadInChunks(file, static_cast<std::int32_t>(first), inFile, chunk, [&](std::int64_t place, std::int64_t blocks) {
                 for (std::int64_t i = 0; i < blocks; ++i) {
-                    if (BlockDigest(chunk.data() + i * BlockSize) != digests[next + static_cast<std::size_t>(place + i)]) {
+                    if (BlockDigest(chunk.data() + i * BlockSize) != digests.Next()) {
                         changed = first + place + i;
                         return false;
                     }
                 }
-                ShowProgress(stage, static_cast<std::int64_t>(next) + place + blocks,
-                             static_cast<std::int64_t>(digests.size()));
+                ShowProgress(stage, checked + place + blocks, record.head.blocks);
                 return true;
             });
         }
@@ -71,7 +72,7 @@ std::optional<std::int64_t> FirstChangedBlock(TFileStream& file, TFileStream& hi
             changed = first + inFile;
         if (changed)
             return changed;
-        next += static_cast<std::size_t>(count);
+        checked += count;
     }
     return std::nullopt;
 }

@@ -38,8 +38,30 @@ std::optional<RecordHead> HeadAt(TFileStream& history, std::int64_t start, std::
     return DecodeHead(head, MostBlocks);
 }
 
-// The record whose trailer ends at `end`, read from there, when it stands
-// whole above `floor`.
+// Whether a record may begin at `start`: the history's start, a head mark,
+// or the end of another record's trailer stands there.
+bool BoundaryAt(TFileStream& history, std::int64_t start)
+{
+    if (start == 0)
+        return true;
+    std::array<unsigned char, 8> mark{};
+    history.Seek(start);
+    history.ReadBuffer(mark.data(), mark.size());
+    if (std::equal(RecordMark.begin(), RecordMark.end(), mark.begin()))
+        return true;
+    if (start < static_cast<std::int64_t>(TrailerSize))
+        return false;
+    std::array<unsigned char, TrailerSize> trailer{};
+    history.Seek(start - static_cast<std::int64_t>(TrailerSize));
+    history.ReadBuffer(trailer.data(), trailer.size());
+    return DecodeTrailer(trailer.data()).has_value();
+}
+
+// The record whose trailer ends at `end`, read from there, when that
+// trailer stands whole above `floor` and a record may begin where it says.
+// Its head need not read: a sealed record is where its trailer puts it, and
+// one whose head or body is not of this form is damaged, never a record cut
+// off while it was written, nor a place to look for others.
 std::optional<Record> RecordEndingAt(TFileStream& history, std::int64_t floor, std::int64_t end)
 {
     if (end - floor < SmallestRecord)
@@ -48,22 +70,27 @@ std::optional<Record> RecordEndingAt(TFileStream& history, std::int64_t floor, s
     history.Seek(end - static_cast<std::int64_t>(TrailerSize));
     history.ReadBuffer(bytes.data(), bytes.size());
     const std::optional<RecordTrailer> trailer = DecodeTrailer(bytes.data());
-    if (!trailer || trailer->length < SmallestRecord || trailer->length > end - floor)
+    if (!trailer || trailer->length < SmallestRecord || trailer->length > end - floor || trailer->length % 8 != 0 ||
+        trailer->digestsLength < 8 || trailer->digestsLength % 8 != 0)
         return std::nullopt;
     Record record;
     record.start = end - trailer->length;
     record.length = trailer->length;
     record.digestsLength = trailer->digestsLength;
     record.state = trailer->state;
-    const std::optional<RecordHead> head = HeadAt(history, record.start, end);
-    if (!head)
-        return std::nullopt;
+    std::optional<RecordHead> head = HeadAt(history, record.start, end);
     // Between the head and the digests, a whole number of old blocks.
-    const std::int64_t old = record.length - head->oldAt - record.digestsLength - static_cast<std::int64_t>(TrailerSize);
-    if (record.digestsLength < 8 || record.digestsLength % 8 != 0 || old < static_cast<std::int64_t>(OldBlockSize) ||
-        old % static_cast<std::int64_t>(OldBlockSize) != 0)
+    const std::int64_t old =
+        head ? record.length - head->oldAt - record.digestsLength - static_cast<std::int64_t>(TrailerSize) : 0;
+    if (head && old >= static_cast<std::int64_t>(OldBlockSize) && old % static_cast<std::int64_t>(OldBlockSize) == 0) {
+        record.head = std::move(*head);
+        return record;
+    }
+    if (!BoundaryAt(history, record.start))
         return std::nullopt;
-    record.head = *head;
+    record.damaged = true;
+    if (head)
+        record.head = std::move(*head);
     return record;
 }
 
@@ -98,7 +125,7 @@ std::optional<Record> RecordStartingAt(TFileStream& history, std::int64_t start,
         return std::nullopt;
     std::optional<Record> record =
         RecordEndingAt(history, start, at + *digestsLength + static_cast<std::int64_t>(TrailerSize));
-    if (!record || record->start != start || record->digestsLength != *digestsLength)
+    if (!record || record->damaged || record->start != start || record->digestsLength != *digestsLength)
         return std::nullopt;
     return record;
 }
@@ -116,9 +143,25 @@ Record DamagedStretch(TFileStream& history, std::int64_t start, std::int64_t end
     return record;
 }
 
+// Whether the last bytes of the `end` bytes of `history` are the state of a
+// record sealed and made, or being taken back: no record cut off while it
+// was written, which is Pending.
+bool EndsInASettledState(TFileStream& history, std::int64_t end)
+{
+    if (end < 8)
+        return false;
+    std::array<unsigned char, TrailerSize> trailer{};
+    std::copy(RecordEndMark.begin(), RecordEndMark.end(), trailer.begin());
+    history.Seek(end - 8);
+    history.ReadBuffer(&trailer[TrailerSize - 8], 8);
+    const std::optional<RecordTrailer> read = DecodeTrailer(trailer.data());
+    return read && read->state && read->state != RecordState::Pending;
+}
+
 // The next record after `from` (8-aligned) that stands whole within
 // `stop`, found by its head mark; and the last head mark passed on the way
-// whose head reads (-1: none).
+// that follows a settled state (-1: none): where a record cut off may begin
+// after a sealed one.
 struct NextRecord {
     std::optional<Record> record;
     std::int64_t lastHead = -1;
@@ -137,7 +180,7 @@ NextRecord FindNextRecord(TFileStream& history, std::int64_t from, std::int64_t 
                 continue;
             if ((found.record = RecordStartingAt(history, base + i, stop)))
                 return found;
-            if (HeadAt(history, base + i, stop))
+            if (EndsInASettledState(history, base + i))
                 found.lastHead = base + i;
         }
         base += now;
@@ -145,27 +188,46 @@ NextRecord FindNextRecord(TFileStream& history, std::int64_t from, std::int64_t 
     return found;
 }
 
-// Whether the last bytes of the `end` bytes of `history` are the state of a
-// record sealed and made, or being taken back: no record cut off while it
-// was written, which is Pending.
-bool EndsInASettledState(TFileStream& history, std::int64_t end)
+// The stretch from `start` to `end` that reads as no whole record, cut
+// where trailers that stand whole end: each piece up to one is a sealed
+// record, damaged, and goes into `records`, whatever its head holds (or a
+// stretch before it whose own trailer does not read). Returns where what
+// follows the last whole trailer begins.
+std::int64_t SealedPieces(TFileStream& history, std::int64_t start, std::int64_t end, std::vector<Record>& records)
 {
-    if (end < 8)
-        return false;
-    std::array<unsigned char, TrailerSize> trailer{};
-    std::copy(RecordEndMark.begin(), RecordEndMark.end(), trailer.begin());
-    history.Seek(end - 8);
-    history.ReadBuffer(&trailer[TrailerSize - 8], 8);
-    const std::optional<RecordTrailer> read = DecodeTrailer(trailer.data());
-    return read && read->state && read->state != RecordState::Pending;
+    std::int64_t piece = start;
+    std::vector<unsigned char> bytes(1 << 20);
+    for (std::int64_t base = start; end - base >= static_cast<std::int64_t>(TrailerSize);) {
+        const std::int64_t now = std::min<std::int64_t>(end - base, static_cast<std::int64_t>(bytes.size())) / 8 * 8;
+        history.Seek(base);
+        history.ReadBuffer(bytes.data(), static_cast<std::size_t>(now));
+        std::int64_t next = base + now;
+        for (std::int64_t i = 0; i < now; i += 8) {
+            const std::int64_t trailerEnd = base + i + static_cast<std::int64_t>(TrailerSize);
+            if (trailerEnd > end || !std::equal(RecordEndMark.begin(), RecordEndMark.end(), bytes.begin() + i))
+                continue;
+            std::optional<Record> sealed = RecordEndingAt(history, piece, trailerEnd);
+            if (!sealed)
+                continue;
+            if (sealed->start > piece)
+                records.push_back(DamagedStretch(history, piece, sealed->start));
+            sealed->damaged = true;
+            records.push_back(std::move(*sealed));
+            piece = trailerEnd;
+            next = trailerEnd;
+            break;
+        }
+        base = next;
+    }
+    return piece;
 }
 
 // The records in the first `stop` bytes of `history`, walked from its
 // start: past a stretch that is no record, to the next record that stands
-// whole, the stretch kept as one damaged record. When nothing follows
-// `stop` (`followed` false), a stretch at the end is a record cut off while
-// it was written, and left out, unless its head reads and it ends in a
-// settled state.
+// whole, the stretch kept as damaged records, one for each trailer in it
+// that stands whole, and one for what is left. When nothing follows
+// `stop` (`followed` false), what is left at the end is a record cut off
+// while it was written, and left out, unless it ends in a settled state.
 std::vector<Record> RecordsBefore(TFileStream& history, std::int64_t stop, bool followed)
 {
     std::vector<Record> records;
@@ -176,28 +238,26 @@ std::vector<Record> RecordsBefore(TFileStream& history, std::int64_t stop, bool 
             continue;
         }
         NextRecord next = FindNextRecord(history, at + 8, stop);
-        if (next.record) {
-            records.push_back(DamagedStretch(history, at, next.record->start));
+        const std::int64_t damagedEnd = next.record ? next.record->start : stop;
+        std::int64_t rest = SealedPieces(history, at, damagedEnd, records);
+        if (next.record || followed) {
+            if (rest < damagedEnd)
+                records.push_back(DamagedStretch(history, rest, damagedEnd));
+            if (!next.record)
+                break;
             at = next.record->End();
             records.push_back(std::move(*next.record));
             continue;
         }
-        if (followed) {
-            records.push_back(DamagedStretch(history, at, stop));
-            break;
-        }
         // At the end: a record sealed and damaged since stays, one cut off
         // goes. A damaged record may stand before one cut off; it is told
-        // by the same signs, so that it stays once the other is cut.
-        const auto sealed = [&](std::int64_t start, std::int64_t end) {
-            return EndsInASettledState(history, end) && HeadAt(history, start, end);
-        };
-        if (next.lastHead > at && sealed(at, next.lastHead)) {
-            records.push_back(DamagedStretch(history, at, next.lastHead));
-            at = next.lastHead;
+        // by its state, so that it stays once the other is cut.
+        if (next.lastHead > rest && EndsInASettledState(history, next.lastHead)) {
+            records.push_back(DamagedStretch(history, rest, next.lastHead));
+            rest = next.lastHead;
         }
-        if (sealed(at, stop))
-            records.push_back(DamagedStretch(history, at, stop));
+        if (rest < stop && EndsInASettledState(history, stop))
+            records.push_back(DamagedStretch(history, rest, stop));
         break;
     }
     return records;
@@ -281,13 +341,12 @@ void WriteState(TFileStream& history, const Record& record, RecordState state)
     history.WriteBuffer(bytes.data(), bytes.size());
 }
 
-std::vector<std::uint32_t> ReadDigests(TFileStream& history, const Record& record)
+DigestCursor ReadDigests(TFileStream& history, const Record& record)
 {
     std::vector<unsigned char> bytes(static_cast<std::size_t>(record.digestsLength));
     history.Seek(record.End() - static_cast<std::int64_t>(TrailerSize) - record.digestsLength);
     history.ReadBuffer(bytes.data(), bytes.size());
-    std::optional<std::vector<std::uint32_t>> digests =
-        DecodeDigests(bytes.data(), record.digestsLength, record.head.blocks);
+    std::optional<DigestCursor> digests = DigestCursor::Over(std::move(bytes), record.head.blocks);
     // A record whole by its checksum but not of this form is as unreadable.
     if (!digests)
         throw EReadError("Stream read error");

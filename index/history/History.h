@@ -62,8 +62,8 @@ bool RecordIntact(TFileStream& history, const Record& record);
 /// Writes the state of `record` (not flushed). @throws EWriteError
 void WriteState(TFileStream& history, const Record& record, RecordState state);
 
-/// The digests of the new blocks of `record`. @throws EReadError
-std::vector<std::uint32_t> ReadDigests(TFileStream& history, const Record& record);
+/// The digests of the new blocks of `record`, one at a time. @throws EReadError
+DigestCursor ReadDigests(TFileStream& history, const Record& record);
 
 /// Writes the old blocks of `record` back into `file`, and flushes them,
 /// its progress told as `stage`. @throws EReadError, EWriteError

@@ -98,13 +98,17 @@ std::optional<RecordHead> DecodeHead(const std::vector<unsigned char>& head, std
     const auto text = static_cast<std::size_t>(GetInteger(&head[40], 8));
     decoded.origin.assign(reinterpret_cast<const char*>(&head[RecordHeadSize]), text);
     decoded.oldAt = *length;
+    // Ranges in order, none overlapping: so no record claims more blocks
+    // than its file holds.
+    std::int64_t free = 0;
     for (std::size_t at = RecordHeadSize + static_cast<std::size_t>(Padded(static_cast<std::int64_t>(text)));
          at < head.size(); at += RangeSize) {
         const JournalRange range{static_cast<std::int64_t>(GetInteger(&head[at], 8)),
                                  static_cast<std::int64_t>(GetInteger(&head[at + 8], 8))};
         if (range.offset < 0 || range.offset % BlockSize != 0 || range.length <= 0 || range.length % BlockSize != 0 ||
-            range.offset > decoded.fileSize || range.length > decoded.fileSize - range.offset)
+            range.offset < free || range.offset > decoded.fileSize || range.length > decoded.fileSize - range.offset)
             return std::nullopt;
+        free = range.offset + range.length;
         // The sum stops as soon as it passes `most`, so it cannot overflow.
         decoded.blocks += range.length / BlockSize;
         if (decoded.blocks >= most)
@@ -202,6 +206,30 @@ std::optional<std::vector<std::uint32_t>> DecodeDigests(const unsigned char* byt
 std::optional<std::int64_t> PackedDigestsLength(const unsigned char* bytes, std::int64_t length, std::int64_t count)
 {
     return WalkDigests(bytes, length, count, [](std::int64_t, const unsigned char*, bool) {});
+}
+
+std::optional<DigestCursor> DigestCursor::Over(std::vector<unsigned char> bytes, std::int64_t count)
+{
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    if (PackedDigestsLength(bytes.data(), length, count) != length)
+        return std::nullopt;
+    return DigestCursor(std::move(bytes));
+}
+
+std::uint32_t DigestCursor::Next()
+{
+    if (left_ == 0) {
+        const auto head = static_cast<std::uint32_t>(GetInteger(&bytes_[at_], 4));
+        repeats_ = (head & RepeatBit) != 0;
+        left_ = head & MostInAnItem;
+        payload_ = at_ + 4;
+        at_ = payload_ + (repeats_ ? 4 : 4 * std::size_t{left_});
+    }
+    --left_;
+    const auto digest = static_cast<std::uint32_t>(GetInteger(&bytes_[payload_], 4));
+    if (!repeats_)
+        payload_ += 4;
+    return digest;
 }
 
 std::array<unsigned char, 8> EncodeState(RecordState state)

@@ -103,8 +103,9 @@ std::vector<unsigned char> EncodeHead(std::int64_t fileSize, std::int64_t time, 
 std::optional<std::int64_t> HeadLength(const unsigned char* fixed);
 
 /// Reads a whole head, of HeadLength bytes, when it is sound: its block
-/// size is ours, and its ranges are block-aligned, lie in its file and
-/// together hold fewer blocks than `most`.
+/// size is ours, and its ranges are block-aligned, lie in its file in
+/// ascending order without overlapping, and together hold fewer blocks than
+/// `most`.
 std::optional<RecordHead> DecodeHead(const std::vector<unsigned char>& head, std::int64_t most);
 
 /// Appends an old block that repeats `repeats` times.
@@ -117,6 +118,27 @@ std::vector<unsigned char> EncodeDigests(const std::vector<std::uint32_t>& diges
 /// they pack that many, no more and no fewer.
 std::optional<std::vector<std::uint32_t>> DecodeDigests(const unsigned char* bytes, std::int64_t length,
                                                          std::int64_t count);
+
+/// The packed digests of `count` blocks, handed out one at a time and never
+/// unpacked whole: a record may claim more blocks than any file beside it
+/// holds, and is compared with the file block by block.
+class DigestCursor {
+public:
+    /// Nothing when `bytes` do not pack `count` digests, no more and no fewer.
+    static std::optional<DigestCursor> Over(std::vector<unsigned char> bytes, std::int64_t count);
+
+    /// The next block's digest; there must be one.
+    std::uint32_t Next();
+
+private:
+    explicit DigestCursor(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+
+    std::vector<unsigned char> bytes_;
+    std::size_t at_ = 0;        // the next item
+    std::uint32_t left_ = 0;    // digests of the current item still to hand out
+    bool repeats_ = false;      // the current item is one digest repeated
+    std::size_t payload_ = 0;   // where its next digest stands
+};
 
 /// How long the packed digests of `count` blocks that start at `bytes` are,
 /// padded, reading no further than `length` bytes; nothing when they do not

@@ -61,7 +61,7 @@ NewestEnd LookAtTheEnd(TFileStream& history)
     // record is never played back, and undo names it as damaged.
     if (!newest->state)
         return {};
-    if (!RecordIntact(history, *newest)) {
+    if (newest->damaged || !RecordIntact(history, *newest)) {
         // Sealed in part: the power was cut before the file was touched. An
         // undoing, though, began on a record that was whole: damaged since.
         if (newest->state == RecordState::Pending)
@@ -94,18 +94,17 @@ bool TornMix(const unsigned char* block, const unsigned char* old, std::int64_t 
 // the two: the file is another than the one the change was made in.
 std::optional<std::int64_t> FirstForeignBlock(TFileStream& file, TFileStream& history, const Record& record)
 {
-    const std::vector<std::uint32_t> digests = ReadDigests(history, record);
+    DigestCursor digests = ReadDigests(history, record);
     const Chunk chunk;
     std::array<unsigned char, OldBlockSize> old{};
     std::int64_t repeats = 0;
     std::int64_t oldAt = record.start + record.head.oldAt;
-    std::size_t next = 0;
     for (const JournalRange& range : record.head.ranges) {
         const std::int64_t first = BlockNumberAt(range.offset);
         std::optional<std::int64_t> foreign;
         ReadInChunks(file, static_cast<std::int32_t>(first), range.length / BlockSize, chunk,
                      [&](std::int64_t place, std::int64_t blocks) {
-                         for (std::int64_t i = 0; i < blocks; ++i, ++next) {
+                         for (std::int64_t i = 0; i < blocks; ++i) {
                              if (repeats == 0) {
                                  history.Seek(oldAt);
                                  history.ReadBuffer(old.data(), old.size());
@@ -114,7 +113,8 @@ std::optional<std::int64_t> FirstForeignBlock(TFileStream& file, TFileStream& hi
                              }
                              --repeats;
                              const unsigned char* block = chunk.data() + i * BlockSize;
-                             if (std::memcmp(block, old.data() + 4, BlockSize) != 0 && BlockDigest(block) != digests[next] &&
+                             const std::uint32_t digest = digests.Next();
+                             if (std::memcmp(block, old.data() + 4, BlockSize) != 0 && BlockDigest(block) != digest &&
                                  !TornMix(block, old.data() + 4, range.offset + (place + i) * BlockSize)) {
                                  foreign = first + place + i;
                                  return false;

@@ -2,8 +2,9 @@
 // the newest, a middle or the first of six records, then nothing more, a
 // record cut off after it, or a trim. The damaged record costs only itself:
 // every other change is listed and can be taken back, newest first; the
-// damaged one is named when reached, refused, and dropped by Forget; what
-// `history` lists as newest is what undo names; nothing crashes.
+// damaged one is named from the start, refused when reached, and dropped by
+// Forget alone, never cut away as a record cut off; what `history` lists as
+// newest is what undo names; nothing crashes.
 
 #include "index/BlockLayout.h"
 #include "index/CopyBlock.h"
@@ -176,12 +177,9 @@ TEST_P(DamagedHistoryTest, CostsOnlyItself)
                 listed.push_back(change.first);
         }
         EXPECT_EQ(listed, expected) << "a look lost a record, or listed a damaged one";
-        // A damaged record with whole ones after it is named once; the
-        // newest may go as one cut off while it was written.
-        if (damage.record < Copies - 1 && stays)
-            EXPECT_EQ(looked.size() - listed.size(), 1u) << "the damaged record was not named once";
-        else
-            EXPECT_LE(looked.size() - listed.size(), 1u) << "more than the damaged record named";
+        // A damaged record is named once, the newest too: it was sealed,
+        // so it is no record cut off while it was written.
+        EXPECT_EQ(looked.size() - listed.size(), stays ? 1u : 0u) << "the damaged record was not named once";
     }
     // A state turned whole into another cannot be told from it: once the
     // changes after it are taken back, the record reads as a change cut

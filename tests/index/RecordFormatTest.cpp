@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ TEST_P(RecordFormatTest, DigestsPackAndUnpackAsTheyWere)
     const auto count = static_cast<std::int64_t>(row.digests.size());
     EXPECT_EQ(DecodeDigests(packed.data(), length, count), row.digests);
     EXPECT_EQ(PackedDigestsLength(packed.data(), length, count), length);
+    // Handed out one at a time, as they were.
+    std::optional<DigestCursor> cursor = DigestCursor::Over(packed, count);
+    ASSERT_TRUE(cursor);
+    std::vector<std::uint32_t> handed;
+    for (std::int64_t i = 0; i < count; ++i)
+        handed.push_back(cursor->Next());
+    EXPECT_EQ(handed, row.digests);
+    EXPECT_FALSE(DigestCursor::Over(packed, count + 1));
     // Another count, or the bytes cut short, is no packing of these.
     EXPECT_FALSE(DecodeDigests(packed.data(), length, count + 1));
     EXPECT_FALSE(DecodeDigests(packed.data(), length - 8, count));
