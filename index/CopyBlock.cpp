@@ -43,7 +43,7 @@ void CopyBlock(const std::string& sourceText, const std::string& newText)
         IndexFile->Seek(BlockOffset(NewNumber));
         IndexFile->ReadBuffer(previous.data(), previous.size());
 
-        JournalWriter journal(*IndexFile, {{BlockOffset(NewNumber), BlockSize}},
+        JournalWriter journal(*IndexFile, {{BlockOffset(NewNumber), BlockSize, BlockOffset(SourceNumber)}},
                               SingleCopyOrigin(SourceNumber, NewNumber));
         journal.Append(previous.data(), 1);
         journal.Commit({BlockDigest(block.data())});

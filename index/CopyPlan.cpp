@@ -32,8 +32,9 @@ std::optional<PlanRefusal> MakeCopies(TFileStream& file, const std::vector<Plann
             std::vector<JournalRange> ranges;
             ranges.reserve(copies.size());
             for (const std::size_t at : inTargetOrder)
-                ranges.push_back(
-                    {BlockOffset(copies[at].target), std::int64_t{copies[at].count.value_or(1)} * BlockSize});
+                ranges.push_back({BlockOffset(copies[at].target),
+                                  std::int64_t{copies[at].count.value_or(1)} * BlockSize,
+                                  BlockOffset(copies[at].source)});
             journal.emplace(file, ranges, origin);
         }
         journal->Append(blocks, count);

@@ -16,8 +16,8 @@ namespace {
 // No record holds this many blocks: a bound for heads read from any bytes.
 constexpr std::int64_t MostBlocks = std::int64_t{1} << 40;
 
-// The smallest record: a head of one range, one old block, one digest
-// (its count and itself).
+// The smallest record: a head of one range (of the earlier form, with no
+// source), one old block, one digest (its count and itself).
 constexpr std::int64_t SmallestRecord =
     static_cast<std::int64_t>(RecordHeadSize + RangeSize + OldBlockSize + 8 + TrailerSize);
 
@@ -47,7 +47,7 @@ bool BoundaryAt(TFileStream& history, std::int64_t start)
     std::array<unsigned char, 8> mark{};
     history.Seek(start);
     history.ReadBuffer(mark.data(), mark.size());
-    if (std::equal(RecordMark.begin(), RecordMark.end(), mark.begin()))
+    if (IsHeadMark(mark.data()))
         return true;
     if (start < static_cast<std::int64_t>(TrailerSize))
         return false;
@@ -176,7 +176,7 @@ NextRecord FindNextRecord(TFileStream& history, std::int64_t from, std::int64_t 
         history.Seek(base);
         history.ReadBuffer(piece.data(), static_cast<std::size_t>(now));
         for (std::int64_t i = 0; i < now; i += 8) {
-            if (!std::equal(RecordMark.begin(), RecordMark.end(), piece.begin() + i))
+            if (!IsHeadMark(&piece[static_cast<std::size_t>(i)]))
                 continue;
             if ((found.record = RecordStartingAt(history, base + i, stop)))
                 return found;

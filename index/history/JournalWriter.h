@@ -31,7 +31,8 @@ std::string UndoPendingText(const TFileStream& file);
 std::string OutcomeUnsettledText(const TFileStream& file);
 
 /// The record of the change onto `ranges` of the held index file `file`
-/// (block-aligned, none overlapping another), made by `origin` (the command
+/// (block-aligned, in order, none overlapping another, each with the offset
+/// of the blocks copied onto it), made by `origin` (the command
 /// and its numbers, say). It is kept in memory while it fits, and written
 /// to the history only at the commit, so that changes refused while their
 /// ranges are checked leave the history as it was.

@@ -57,7 +57,7 @@ std::vector<unsigned char> EncodeHead(std::int64_t fileSize, std::int64_t time, 
     const std::string origin = KeptOrigin(whole);
     const std::size_t text = origin.size();
     const auto textLength = static_cast<std::size_t>(Padded(static_cast<std::int64_t>(text)));
-    std::vector<unsigned char> bytes(RecordHeadSize + textLength + RangeSize * ranges.size());
+    std::vector<unsigned char> bytes(RecordHeadSize + textLength + SourcedRangeSize * ranges.size());
     std::copy(RecordMark.begin(), RecordMark.end(), bytes.begin());
     PutInteger(&bytes[8], static_cast<std::uint64_t>(fileSize), 8);
     PutInteger(&bytes[16], BlockSize, 8);
@@ -69,14 +69,30 @@ std::vector<unsigned char> EncodeHead(std::int64_t fileSize, std::int64_t time, 
     for (const JournalRange& range : ranges) {
         PutInteger(at, static_cast<std::uint64_t>(range.offset), 8);
         PutInteger(at + 8, static_cast<std::uint64_t>(range.length), 8);
-        at += RangeSize;
+        PutInteger(at + 16, static_cast<std::uint64_t>(range.source), 8);
+        at += SourcedRangeSize;
     }
     return bytes;
 }
 
+bool IsHeadMark(const unsigned char* at)
+{
+    return std::equal(RecordMark.begin(), RecordMark.end(), at) ||
+           std::equal(UnsourcedRecordMark.begin(), UnsourcedRecordMark.end(), at);
+}
+
+namespace {
+
+std::size_t RangeSizeOf(const unsigned char* fixed)
+{
+    return std::equal(RecordMark.begin(), RecordMark.end(), fixed) ? SourcedRangeSize : RangeSize;
+}
+
+} // namespace
+
 std::optional<std::int64_t> HeadLength(const unsigned char* fixed)
 {
-    if (!std::equal(RecordMark.begin(), RecordMark.end(), fixed))
+    if (!IsHeadMark(fixed))
         return std::nullopt;
     const std::uint64_t ranges = GetInteger(fixed + 32, 8);
     const std::uint64_t text = GetInteger(fixed + 40, 8);
@@ -84,7 +100,7 @@ std::optional<std::int64_t> HeadLength(const unsigned char* fixed)
     if (ranges == 0 || ranges > (std::uint64_t{1} << 40) || text > MostOriginSize)
         return std::nullopt;
     return static_cast<std::int64_t>(RecordHeadSize) + Padded(static_cast<std::int64_t>(text)) +
-        static_cast<std::int64_t>(ranges * RangeSize);
+        static_cast<std::int64_t>(ranges * RangeSizeOf(fixed));
 }
 
 std::optional<RecordHead> DecodeHead(const std::vector<unsigned char>& head, std::int64_t most)
@@ -101,12 +117,21 @@ std::optional<RecordHead> DecodeHead(const std::vector<unsigned char>& head, std
     // Ranges in order, none overlapping: so no record claims more blocks
     // than its file holds.
     std::int64_t free = 0;
+    const std::size_t rangeSize = RangeSizeOf(head.data());
+    const auto inFile = [&](std::int64_t offset, std::int64_t length) {
+        return offset >= 0 && offset % BlockSize == 0 && length > 0 && length % BlockSize == 0 &&
+               offset <= decoded.fileSize && length <= decoded.fileSize - offset;
+    };
     for (std::size_t at = RecordHeadSize + static_cast<std::size_t>(Padded(static_cast<std::int64_t>(text)));
-         at < head.size(); at += RangeSize) {
-        const JournalRange range{static_cast<std::int64_t>(GetInteger(&head[at], 8)),
-                                 static_cast<std::int64_t>(GetInteger(&head[at + 8], 8))};
-        if (range.offset < 0 || range.offset % BlockSize != 0 || range.length <= 0 || range.length % BlockSize != 0 ||
-            range.offset < free || range.offset > decoded.fileSize || range.length > decoded.fileSize - range.offset)
+         at < head.size(); at += rangeSize) {
+        JournalRange range{static_cast<std::int64_t>(GetInteger(&head[at], 8)),
+                           static_cast<std::int64_t>(GetInteger(&head[at + 8], 8))};
+        if (rangeSize == SourcedRangeSize) {
+            range.source = static_cast<std::int64_t>(GetInteger(&head[at + 16], 8));
+            if (!inFile(range.source, range.length))
+                return std::nullopt;
+        }
+        if (!inFile(range.offset, range.length) || range.offset < free)
             return std::nullopt;
         free = range.offset + range.length;
         // The sum stops as soon as it passes `most`, so it cannot overflow.

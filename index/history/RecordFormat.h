@@ -13,11 +13,12 @@
 // ("Anim.idx-history"): one record a change, appended, each in this form
 // (integers little-endian, every part a multiple of 8 bytes long):
 //
-//   head      the mark "BRVKHST1", the index file's size, the block size,
+//   head      the mark "BRVKHST2", the index file's size, the block size,
 //             when the change was made (seconds since 1970, UTC), the
 //             number of ranges, the length of the text of what made it;
 //             that text, padded with zeros; each range's byte offset and
-//             length
+//             length, and the byte offset of the blocks copied onto it
+//             (records of the earlier form "BRVKHST1" have no such offset)
 //   old       the old blocks of all the ranges in their order, each with
 //             how many times it repeats (4 bytes, then the block): a run of
 //             identical blocks, such as empty ones, is kept once
@@ -38,23 +39,29 @@
 // ("Anim.idx-journal"), share the old blocks' form; they are only played
 // back.
 
-/// A stretch of the index file that a change writes, in bytes.
+/// A stretch of the index file that a change writes, in bytes, and where
+/// the blocks copied onto it stand (-1: not recorded).
 struct JournalRange {
     std::int64_t offset = 0;
     std::int64_t length = 0;
+    std::int64_t source = -1;
 };
 
 enum class RecordState { Pending, Made, Undoing };
 
 using Mark = std::array<unsigned char, 8>;
 
-inline constexpr Mark RecordMark = {'B', 'R', 'V', 'K', 'H', 'S', 'T', '1'};
+inline constexpr Mark RecordMark = {'B', 'R', 'V', 'K', 'H', 'S', 'T', '2'};
+/// The head mark of the earlier form, whose ranges name no source.
+inline constexpr Mark UnsourcedRecordMark = {'B', 'R', 'V', 'K', 'H', 'S', 'T', '1'};
 inline constexpr Mark RecordEndMark = {'B', 'R', 'V', 'K', 'E', 'N', 'D', '2'};
 
 /// The head's fixed part, before the text of what made the change.
 inline constexpr std::size_t RecordHeadSize = 48;
-/// A range in the head: its offset and length.
+/// A range in the head: its offset and length; then, in this form, its
+/// source's offset.
 inline constexpr std::size_t RangeSize = 16;
+inline constexpr std::size_t SourcedRangeSize = 24;
 /// An old block: how many times it repeats, then the block.
 inline constexpr std::size_t OldBlockSize = 4 + BlockSize;
 /// The end mark, the checksum, the length, the digests' length and the state.
@@ -93,8 +100,12 @@ constexpr std::int64_t Padded(std::int64_t count)
 /// MostOriginSize bytes at most, never cut inside a UTF-8 character.
 std::string KeptOrigin(const std::string& origin);
 
-/// The head of a record of a change onto `ranges` (block-aligned) of an
-/// index file of `fileSize` bytes, made at `time` by `origin`.
+/// Whether the 8 bytes at `at` are the mark of a head, of either form.
+bool IsHeadMark(const unsigned char* at);
+
+/// The head of a record of a change onto `ranges` (block-aligned, each with
+/// its source) of an index file of `fileSize` bytes, made at `time` by
+/// `origin`.
 std::vector<unsigned char> EncodeHead(std::int64_t fileSize, std::int64_t time, const std::string& origin,
                                       const std::vector<JournalRange>& ranges);
 
@@ -105,7 +116,8 @@ std::optional<std::int64_t> HeadLength(const unsigned char* fixed);
 /// Reads a whole head, of HeadLength bytes, when it is sound: its block
 /// size is ours, and its ranges are block-aligned, lie in its file in
 /// ascending order without overlapping, and together hold fewer blocks than
-/// `most`.
+/// `most`; their sources, where recorded, are block-aligned and lie in the
+/// file too.
 std::optional<RecordHead> DecodeHead(const std::vector<unsigned char>& head, std::int64_t most);
 
 /// Appends an old block that repeats `repeats` times.

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/InterruptHold.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <ctime>
@@ -71,22 +72,82 @@ NewestEnd LookAtTheEnd(TFileStream& history)
     return {newest, std::nullopt};
 }
 
-// Whether the `length` bytes of `block` from `from` on, which holds neither
-// `old` nor the new bytes whole, are a torn mix of the two: the write of the
-// new bytes, or of the old ones back, reached some of its sectors and not
-// others. Each sector of the file that differs from the old bytes then came
-// from the new ones, which only their digest tells, so a mix is a block in
-// which some sector still holds the old bytes.
-bool TornMix(const unsigned char* block, const unsigned char* old, std::int64_t offset)
+constexpr std::int64_t Sector = 512;
+
+// Calls `piece` with each stretch of the block at `offset` that one sector
+// of the file holds, from the block's start, until it returns false;
+// returns whether it never did.
+template <class Piece>
+bool EverySector(std::int64_t offset, const Piece& piece)
 {
-    constexpr std::int64_t Sector = 512;
     for (std::int64_t at = 0; at < BlockSize;) {
         const std::int64_t end = std::min<std::int64_t>(BlockSize, (offset + at) / Sector * Sector + Sector - offset);
-        if (std::memcmp(block + at, old + at, static_cast<std::size_t>(end - at)) == 0)
-            return true;
+        if (!piece(at, end - at))
+            return false;
         at = end;
     }
-    return false;
+    return true;
+}
+
+// Whether the `length` bytes of `piece` hold `first`'s up to some point and
+// `then`'s from there on, either part possibly empty: a sector holds the
+// bytes of two writes that met inside it, one of which reached the disk.
+bool OneThenTheOther(const unsigned char* piece, const unsigned char* first, const unsigned char* then,
+                     std::int64_t length)
+{
+    const auto end = static_cast<std::size_t>(length);
+    std::size_t split = 0;
+    while (split < end && piece[split] == first[split])
+        ++split;
+    return std::memcmp(piece + split, then + split, end - split) == 0;
+}
+
+// Where the new bytes of the block at `offset` came from, past the copies
+// of the record onto copies of its own (a plan made in its order): a block
+// that no range of the record writes, so that the change left it as it was;
+// nothing for a record that names no sources, or names them in a loop.
+std::optional<std::int64_t> FirstSourceOf(const std::vector<JournalRange>& ranges, std::int64_t offset)
+{
+    for (std::size_t step = 0; step <= ranges.size(); ++step) {
+        // The ranges lie in order: the one that may hold `offset` is the
+        // last that begins at or before it.
+        auto range = std::upper_bound(ranges.begin(), ranges.end(), offset,
+                                      [](std::int64_t at, const JournalRange& r) { return at < r.offset; });
+        if (range == ranges.begin() || offset >= std::prev(range)->offset + std::prev(range)->length)
+            return offset;
+        --range;
+        if (range->source < 0)
+            return std::nullopt;
+        offset = range->source + (offset - range->offset);
+    }
+    return std::nullopt;
+}
+
+// Whether `block`, at `offset`, which holds neither `old` nor the new bytes
+// whole, is a torn mix of the two: the write of the new bytes, or of the old
+// ones back, reached some of its sectors and not others, so each sector
+// holds the one or the other, or both where two writes met in it. The new bytes are those of the block they were
+// copied from, which the change did not write, when its digest is `digest`;
+// a record of the earlier form names no source, and only a sector that
+// still holds the old bytes tells a mix there.
+bool TornMix(TFileStream& file, const Record& record, const unsigned char* block, const unsigned char* old,
+             std::int64_t offset, std::uint32_t digest)
+{
+    if (record.head.ranges.front().source < 0)
+        return !EverySector(offset, [&](std::int64_t at, std::int64_t length) {
+            return std::memcmp(block + at, old + at, static_cast<std::size_t>(length)) != 0;
+        });
+    const std::optional<std::int64_t> source = FirstSourceOf(record.head.ranges, offset);
+    if (!source || *source + BlockSize > file.Size())
+        return false;
+    std::array<unsigned char, BlockSize> made{};
+    file.ReadAt(*source, made.data(), made.size());
+    if (BlockDigest(made.data()) != digest)
+        return false;
+    return EverySector(offset, [&](std::int64_t at, std::int64_t length) {
+        return OneThenTheOther(block + at, old + at, made.data() + at, length) ||
+               OneThenTheOther(block + at, made.data() + at, old + at, length);
+    });
 }
 
 // The first block of the ranges of `record` that holds neither what the
@@ -114,8 +175,9 @@ std::optional<std::int64_t> FirstForeignBlock(TFileStream& file, TFileStream& hi
                              --repeats;
                              const unsigned char* block = chunk.data() + i * BlockSize;
                              const std::uint32_t digest = digests.Next();
+                             const std::int64_t offset = range.offset + (place + i) * BlockSize;
                              if (std::memcmp(block, old.data() + 4, BlockSize) != 0 && BlockDigest(block) != digest &&
-                                 !TornMix(block, old.data() + 4, range.offset + (place + i) * BlockSize)) {
+                                 !TornMix(file, record, block, old.data() + 4, offset, digest)) {
                                  foreign = first + place + i;
                                  return false;
                              }

@@ -79,7 +79,7 @@ TEST_F(HandMadeRecordTest, ClaimingMoreBlocksThanAnyFileHoldsIsRefusedAtTheFirst
     for (std::int64_t left = claimed; left > 0; left -= 0xFFFFFFFF)
         old.push_back({static_cast<std::uint32_t>(std::min<std::int64_t>(left, 0xFFFFFFFF)), 0});
     WriteFile("Anim.idx", file);
-    WriteFile("Anim.idx-history", SealedRecord(2 * claimed * BlockSize, {{0, claimed * BlockSize}}, old, digests));
+    WriteFile("Anim.idx-history", SealedRecord(2 * claimed * BlockSize, {{0, claimed * BlockSize, claimed * BlockSize}}, old, digests));
 
     const std::vector<RecordedChange> listed = RecordedChanges();
     ASSERT_EQ(listed.size(), 1u);
@@ -98,8 +98,8 @@ TEST_F(HandMadeRecordTest, RangesOverlappingOrOutOfOrderAreNoRecord)
     const auto size = static_cast<std::int64_t>(file.size());
     const Bytes digests = RepeatedDigests(4, BlockDigest(BlockBytes(file, 210).data()));
     for (const std::vector<JournalRange>& ranges :
-         {std::vector<JournalRange>{{0, 2 * BlockSize}, {BlockSize, 2 * BlockSize}},
-          std::vector<JournalRange>{{4 * BlockSize, 2 * BlockSize}, {0, 2 * BlockSize}}}) {
+         {std::vector<JournalRange>{{0, 2 * BlockSize, 0}, {BlockSize, 2 * BlockSize, 0}},
+          std::vector<JournalRange>{{4 * BlockSize, 2 * BlockSize, 0}, {0, 2 * BlockSize, 0}}}) {
         WriteFile("Anim.idx", file);
         WriteFile("Anim.idx-history", SealedRecord(size, ranges, {{4, 0}}, digests));
         const std::vector<RecordedChange> listed = RecordedChanges();
@@ -122,12 +122,12 @@ TEST_F(HandMadeRecordTest, AWholeRecordInsideADamagedOneIsNoChange)
     PutInteger(&digests[0], 4, 4);
     for (int i = 0; i < 4; ++i)
         PutInteger(&digests[4 + 4 * static_cast<std::size_t>(i)], BlockDigest(BlockBytes(file, 210 + i).data()), 4);
-    Bytes outer = SealedRecord(static_cast<std::int64_t>(file.size()), {{target, 4 * BlockSize}},
+    Bytes outer = SealedRecord(static_cast<std::int64_t>(file.size()), {{target, 4 * BlockSize, BlockOffset(201)}},
                                {{1, 1}, {1, 2}, {1, 3}, {1, 4}}, digests, "copy 201 210 --count 4");
     // Inside its old blocks: a record whole by itself that would write bytes
     // this file never held over block 215, which holds them now.
     const Bytes foreign(BlockSize, 0xAB);
-    Bytes inner = SealedRecord(static_cast<std::int64_t>(file.size()), {{BlockOffset(215), BlockSize}}, {{1, 0xEE}},
+    Bytes inner = SealedRecord(static_cast<std::int64_t>(file.size()), {{BlockOffset(215), BlockSize, BlockOffset(201)}}, {{1, 0xEE}},
                                RepeatedDigests(1, BlockDigest(foreign.data())), "copy 201 215");
     std::copy(foreign.begin(), foreign.end(), file.begin() + BlockOffset(215));
     const std::size_t inside = (static_cast<std::size_t>(HeadLength(outer.data()).value()) + 8 + 7) / 8 * 8;

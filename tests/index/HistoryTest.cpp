@@ -59,14 +59,15 @@ Bytes PendingHistory(bool earlier = false)
         MessageRecorder quiet;
         OpenIndexFile();
         TFileStream file("Anim.idx");
-        JournalWriter made(file, {{BlockOffset(205), BlockSize}}, "copy 201 205");
+        JournalWriter made(file, {{BlockOffset(205), BlockSize, BlockOffset(201)}}, "copy 201 205");
         made.Append(Untouched().data() + BlockOffset(205), 1);
         made.Commit({0});
         made.Finish();
     }
     {
         TFileStream file("Anim.idx");
-        JournalWriter journal(file, {{BlockOffset(208), 3 * BlockSize}}, "copy 201 208 --count 3");
+        JournalWriter journal(file, {{BlockOffset(208), 3 * BlockSize, BlockOffset(201)}},
+                              "copy 201 208 --count 3");
         journal.Append(Untouched().data() + BlockOffset(208), 3);
         journal.Commit(NewDigests());
     }
@@ -169,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
 // (one restored from a backup or copied from elsewhere since the change was
 // cut off), nothing is written: the record moves to a file of its own beside
 // the history, and the notice says so. A block torn between what it held and
-// what the copy wrote is the copy's own, and is put back.
+// what the copy wrote, each sector the one or the other, is the copy's own,
+// and is put back; one with a sector that is neither is another file's.
 struct Beside {
     const char* name;
     std::function<Bytes()> file;  // laid beside a history whose newest record is as `state` says
@@ -252,6 +254,23 @@ INSTANTIATE_TEST_SUITE_P(
         Beside{"WithABlockInUseThatTheUndoingFoundEmpty", [] { return WithBlockCopied(Untouched(), 203, 208); },
                "UNDOING", In208},
         Beside{"WithABlockTornBetweenBeforeAndAfter", [] { return TornAt208(2); }, "PENDING", ""},
+        // Some of its sectors as before, one that is neither: another file's.
+        Beside{"WithABlockOfLiveEntriesAndTheRestAsBefore",
+               [] {
+                   Bytes file = Untouched();
+                   for (int entry = 0; entry < 10; ++entry)
+                       SetFirstField(file, 208, entry, 7000 + entry);
+                   return file;
+               },
+               "PENDING", In208},
+        Beside{"WithABlockOfLiveEntriesTheUndoingFoundEmpty",
+               [] {
+                   Bytes file = PartCopied();
+                   for (int entry = 0; entry < 10; ++entry)
+                       SetFirstField(file, 208, entry, 7000 + entry);
+                   return file;
+               },
+               "UNDOING", In208},
         Beside{"WithTheCopyMadeWhole", [] { return WithBlockCopied(PartCopied(), 203, 210); },
                "UNDOING", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -269,7 +288,8 @@ TEST(ForeignRangeTest, TheFirstForeignBlockOfALongRangeIsNamed)
         WriteFile("Anim.idx", before);
         {
             TFileStream file("Anim.idx");
-            JournalWriter journal(file, {{BlockOffset(280), 70 * BlockSize}}, "copy 201 280 --count 70");
+            JournalWriter journal(file, {{BlockOffset(280), 70 * BlockSize, BlockOffset(201)}},
+                                  "copy 201 280 --count 70");
             journal.Append(before.data() + BlockOffset(280), 70);
             std::vector<std::uint32_t> digests;
             for (std::int32_t number = 201; number < 271; ++number)

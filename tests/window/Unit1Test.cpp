@@ -379,12 +379,15 @@ private slots:
         // bytes, the block has some of the new ones.
         {
             TFileStream file("Anim.idx");
-            JournalWriter journal(file, {{BlockOffset(203), BlockSize}}, "window");
+            JournalWriter journal(file, {{BlockOffset(203), BlockSize, BlockOffset(201)}}, "window");
             journal.Append(FixtureIndex().data() + BlockOffset(203), 1);
             journal.Commit({BlockDigest(FixtureIndex().data() + BlockOffset(201))});
         }
+        // Its first sector written, the rest not.
         Bytes torn = FixtureIndex();
-        SetFirstField(torn, 203, 3, 17);
+        const std::int64_t sector = (BlockOffset(203) / 512 + 1) * 512;
+        std::copy(torn.begin() + BlockOffset(201), torn.begin() + BlockOffset(201) + (sector - BlockOffset(203)),
+                  torn.begin() + BlockOffset(203));
         WriteFile("Anim.idx", torn);
 
         form->SEdit->setText(QStringLiteral("201"));
