@@ -236,6 +236,14 @@ Bytes TornAt208(int sectors)
     return file;
 }
 
+// `file` with the first ten entries of block 208 in use, each its own way.
+Bytes LiveEntriesIn208(Bytes file)
+{
+    for (int entry = 0; entry < 10; ++entry)
+        SetFirstField(file, 208, entry, 7000 + entry);
+    return file;
+}
+
 const std::string In208 = "блок 208 не такой, каким был до копирования или после него";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,21 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
                "UNDOING", In208},
         Beside{"WithABlockTornBetweenBeforeAndAfter", [] { return TornAt208(2); }, "PENDING", ""},
         // Some of its sectors as before, one that is neither: another file's.
-        Beside{"WithABlockOfLiveEntriesAndTheRestAsBefore",
-               [] {
-                   Bytes file = Untouched();
-                   for (int entry = 0; entry < 10; ++entry)
-                       SetFirstField(file, 208, entry, 7000 + entry);
-                   return file;
-               },
-               "PENDING", In208},
-        Beside{"WithABlockOfLiveEntriesTheUndoingFoundEmpty",
-               [] {
-                   Bytes file = PartCopied();
-                   for (int entry = 0; entry < 10; ++entry)
-                       SetFirstField(file, 208, entry, 7000 + entry);
-                   return file;
-               },
+        Beside{"WithABlockOfLiveEntriesAndTheRestAsBefore", [] { return LiveEntriesIn208(Untouched()); }, "PENDING",
+               In208},
+        Beside{"WithABlockOfLiveEntriesTheUndoingFoundEmpty", [] { return LiveEntriesIn208(PartCopied()); },
                "UNDOING", In208},
         Beside{"WithTheCopyMadeWhole", [] { return WithBlockCopied(PartCopied(), 203, 210); },
                "UNDOING", ""}),
