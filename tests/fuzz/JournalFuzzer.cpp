@@ -11,10 +11,15 @@
 // explored too; the rest is the journal.
 //
 // A third mode damages a real history of three copies instead: the input
-// names where, and the bytes laid over it there. Whatever the damage, every
-// command (the open, the list, undo, forget) writes nothing of the file
-// outside the blocks those copies wrote, and what the list names as newest
-// is what undo names.
+// names where, and the bytes laid over it there. Whatever the damage, after
+// every command (the open, the list, undo, forget):
+// - the file is written nowhere outside the blocks those copies wrote, and
+//   each of those is whole as before the copy or as after it;
+// - what the list names as newest is what undo names;
+// - a record whose trailer the damage left whole (a sealed one) is never cut
+//   away as one cut off, and the list names each of them;
+// - undo takes back only the newest of them: never an older change while a
+//   newer sealed record stands, whatever that one's head holds.
 
 #include "index/BlockStatus.h"
 #include "index/CopyBlock.h"
@@ -173,10 +178,13 @@ void FuzzHistory(Bytes history, const Bytes& file)
 }
 
 // Blocks 200 to 207, 201 to 203 in use and copied onto 205 to 207, one
-// record a copy; made once by the program itself.
+// record a copy; made once by the program itself. `ends`: where each
+// record ends, oldest first.
 struct ThreeCopies {
+    Bytes before;
     Bytes file;
     Bytes history;
+    std::vector<std::size_t> ends;
 };
 
 ThreeCopies& Made()
@@ -196,9 +204,15 @@ void MakeThreeCopies()
     unlink("Anim.idx-history");
     for (const char* const copy : {"201", "202", "203"})
         CopyBlock(copy, std::to_string(std::atoi(copy) + 4));
-    Made() = {ReadAll("Anim.idx"), ReadAll("Anim.idx-history")};
-    if (Made().history.empty())
-        Fail("the three copies made no history");
+    Made() = {file, ReadAll("Anim.idx"), ReadAll("Anim.idx-history"), {}};
+    const Bytes& history = Made().history;
+    // Walked back from the end by each trailer's length.
+    for (std::size_t end = history.size(); end >= 40;) {
+        Made().ends.insert(Made().ends.begin(), end);
+        end -= static_cast<std::size_t>(Get(&history[end - 24], 8));
+    }
+    if (Made().ends.size() != 3)
+        Fail("the three copies made no history of three records");
 }
 
 // The history of three copies with `damage` laid over it at `at` (from its
@@ -219,10 +233,36 @@ void FuzzDamagedHistory(const std::uint8_t* data, std::size_t size)
     history.resize(history.size() - std::min<std::size_t>(data[3] >> 1, history.size()));
     WriteAll("Anim.idx", made.file);
     WriteAll("Anim.idx-history", history);
-    const auto outsideUntouched = [&](const char* after) {
+    // The records whose trailers are as they were: sealed, whatever else
+    // the damage reached.
+    std::vector<std::size_t> sealed;
+    for (std::size_t i = 0; i < made.ends.size(); ++i) {
+        const std::size_t end = made.ends[i];
+        if (end <= history.size() &&
+            std::equal(history.begin() + static_cast<std::ptrdiff_t>(end - 40), history.begin() + static_cast<std::ptrdiff_t>(end),
+                       made.history.begin() + static_cast<std::ptrdiff_t>(end - 40)))
+            sealed.push_back(i);
+    }
+    // Those of them the history still holds, oldest first.
+    const auto standing = [&] {
+        const std::size_t size = ReadAll("Anim.idx-history").size();
+        std::vector<std::size_t> left;
+        for (const std::size_t i : sealed) {
+            if (made.ends[i] <= size)
+                left.push_back(i);
+        }
+        return left;
+    };
+    const auto wholeBlocks = [&](const char* after) {
         const Bytes now = ReadAll("Anim.idx");
         if (now.size() != made.file.size() || !std::equal(now.begin(), now.begin() + 5 * Block, made.file.begin()))
             Fail(std::string("the file was written outside the recorded blocks by ") + after);
+        for (std::size_t block = 5; block < 8; ++block) {
+            const auto at = static_cast<std::ptrdiff_t>(block * Block);
+            if (!std::equal(now.begin() + at, now.begin() + at + Block, made.file.begin() + at) &&
+                !std::equal(now.begin() + at, now.begin() + at + Block, made.before.begin() + at))
+                Fail(std::string("a block was left neither as before nor as after by ") + after);
+        }
     };
     const auto attempt = [](const std::function<void()>& command) {
         try {
@@ -231,13 +271,18 @@ void FuzzDamagedHistory(const std::uint8_t* data, std::size_t size)
         }
     };
     attempt([] { OpenIndexFile(); });
-    outsideUntouched("the open");
+    wholeBlocks("the open");
+    if (standing() != sealed)
+        Fail("the open cut away a sealed record");
     for (int step = 0; step < 5; ++step) {
         std::optional<RecordedChange> listed;
         std::optional<RecordedChange> named;
         bool looked = true;
+        std::vector<std::size_t> before = standing();
         try {
             const std::vector<RecordedChange> changes = RecordedChanges();
+            if (changes.size() < before.size())
+                Fail("the list does not name every sealed record");
             if (!changes.empty())
                 listed = changes.front();
             named = UndoNewestChange(UndoMode::DryRun).change;
@@ -248,11 +293,23 @@ void FuzzDamagedHistory(const std::uint8_t* data, std::size_t size)
             Fail("the list and undo name different changes");
         if (looked && !named)
             break;
+        const Bytes file = ReadAll("Anim.idx");
         attempt([] {
             if (UndoNewestChange(UndoMode::Undo).refusal)
                 UndoNewestChange(UndoMode::Forget);
         });
-        outsideUntouched("undo");
+        wholeBlocks("undo");
+        const Bytes now = ReadAll("Anim.idx");
+        for (std::size_t block = 5; block < 8 && !before.empty(); ++block) {
+            const auto at = static_cast<std::ptrdiff_t>(block * Block);
+            if (block != 5 + before.back() && !std::equal(now.begin() + at, now.begin() + at + Block, file.begin() + at))
+                Fail("undo took back another change than the newest sealed one");
+        }
+        const std::vector<std::size_t> after = standing();
+        if (!before.empty())
+            before.pop_back();
+        if (after.size() < before.size() || !std::equal(before.begin(), before.end(), after.begin()))
+            Fail("undo or forget dropped a sealed record older than the newest");
     }
 }
 
