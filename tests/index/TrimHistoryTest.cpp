@@ -141,6 +141,24 @@ TEST_F(TrimHistoryTest, ThatFailsAdvisesAsItsCauseAsks)
     }
 }
 
+// A link at the new file's name, which an archive may bring, is taken away
+// as a file left there is: what it leads to is never written.
+TEST_F(TrimHistoryTest, WritesNothingThroughALinkAtItsNewFilesName)
+{
+    const Bytes outside{1, 2, 3};
+    WriteFile("outside", outside);
+    for (const char* leadsTo : {"outside", "gone"}) {
+        WriteFile(History, history);
+        if (!MakeSymlink(leadsTo, Trimmed))
+            GTEST_SKIP() << NoSymlinkHere;
+        Trim();
+        EXPECT_EQ(ReadFile(History), Bytes(history.end() - 3 * record, history.end())) << leadsTo;
+        EXPECT_EQ(ReadFile("outside"), outside) << leadsTo;
+        EXPECT_FALSE(fs::exists("gone")) << leadsTo;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Trimmed))) << leadsTo;
+    }
+}
+
 TEST_F(TrimHistoryTest, LeavesAHistoryOfOneRecordPastTheBoundWhereItIs)
 {
     history.resize(static_cast<std::size_t>(record));
