@@ -376,6 +376,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
                      " more lines that are no copy\n";
         write(err, lines);
         status = ExitBadPlan;
+    } catch (const EFLinkError& error) {
+        // The window's words, with the full path.
+        write(err, "brennvik-cli: " + ErrorBoxText(EFLinkError(AbsolutePathOf(error.FileName()), error.Reason())) + '\n');
+        status = ExitError;
     } catch (const EFOpenError& error) {
         // Where and why, so that a script's user can mend it. The beginning
         // is the window's text, which scripts may match.

@@ -99,7 +99,7 @@ Plan ParsePlan(const std::string& name, std::string_view text)
 
 Plan ReadPlan(const std::string& path, const std::string& name)
 {
-    TFileStream file(path, TFileMode::OpenRead);
+    TFileStream file(path, TFileMode::OpenReadHanded);
     // Read whole, so it must fit in memory: one larger than memory can be
     // addressed is refused, never read cut at the size the address allows.
     const std::int64_t size = file.Size();

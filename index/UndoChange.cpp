@@ -10,8 +10,10 @@
 #include "platform/InterruptHold.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -95,25 +97,57 @@ std::optional<Record> NewestOf(TFileStream& history)
     return newest;
 }
 
-// A character of what made a change as a line shows it: a control
-// character escaped as C writes it, so that a name holding a line break
-// stays on its line. Backslashes stay as they are, for Windows' paths.
-std::string Shown(unsigned char c)
+// A byte as C writes it in octal: "\\033".
+std::string Octal(unsigned char c)
 {
-    switch (c) {
-    case '\n':
-        return "\\n";
-    case '\t':
-        return "\\t";
-    case '\r':
-        return "\\r";
-    default:
-        break;
-    }
-    if (c >= 0x20 && c != 0x7F)
-        return std::string(1, static_cast<char>(c));
     const char digits[] = "01234567";
     return std::string{'\\', digits[c >> 6], digits[(c >> 3) & 7], digits[c & 7]};
+}
+
+// The length of the valid UTF-8 character that `text` begins with, and its
+// code point; 0 for a byte that begins none (a stray continuation, an
+// overlong form, a surrogate, one past U+10FFFF, one cut off).
+std::size_t Utf8Character(std::string_view text, char32_t& point)
+{
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    // The bounds of the second byte, where they are narrower than 80-BF.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t at = 1; at < length; ++at) {
+        if ((byte(at) & 0xC0) != 0x80)
+            return 0;
+        point = point << 6 | (byte(at) & 0x3F);
+    }
+    return length;
+}
+
+// Characters that a terminal or a window acts on instead of showing: the
+// C1 controls, the bidirectional formatting characters, which reorder the
+// text around them, and the line and paragraph separators.
+bool ActedOn(char32_t point)
+{
+    return (point >= 0x80 && point <= 0x9F) || point == 0x061C || point == 0x200E || point == 0x200F ||
+           (point >= 0x2028 && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
 }
 
 } // namespace
@@ -136,14 +170,48 @@ std::string LocalTimeText(std::int64_t time)
     return when;
 }
 
+std::string ShownOrigin(const std::string& origin)
+{
+    std::string shown;
+    for (std::size_t at = 0; at < origin.size();) {
+        const auto c = static_cast<unsigned char>(origin[at]);
+        if (c < 0x80) {
+            ++at;
+            if (c == '\n')
+                shown += "\\n";
+            else if (c == '\t')
+                shown += "\\t";
+            else if (c == '\r')
+                shown += "\\r";
+            else if (c < 0x20 || c == 0x7F)
+                shown += Octal(c);
+            else
+                shown += static_cast<char>(c);
+            continue;
+        }
+        char32_t point = 0;
+        const std::size_t length = Utf8Character(std::string_view(origin).substr(at), point);
+        if (length == 0) {
+            shown += Octal(c);
+            ++at;
+        } else if (ActedOn(point)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(point));
+            shown += escaped;
+            at += length;
+        } else {
+            shown.append(origin, at, length);
+            at += length;
+        }
+    }
+    return shown;
+}
+
 std::string ChangeLine(const RecordedChange& change)
 {
     if (change.damaged)
         return (change.origin.empty() ? "(when unknown)" : LocalTimeText(change.time)) + "  (damaged: cannot be read)";
-    std::string origin;
-    for (const char c : change.origin)
-        origin += Shown(static_cast<unsigned char>(c));
-    return LocalTimeText(change.time) + "  " + origin + "  " + NewBlocksText(change);
+    return LocalTimeText(change.time) + "  " + ShownOrigin(change.origin) + "  " + NewBlocksText(change);
 }
 
 bool AnyChangeRecorded()

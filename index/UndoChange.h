@@ -24,10 +24,22 @@ std::string NewBlocksText(const RecordedChange& change);
 /// When it was made, in local time: "2026-12-17 14:02:11".
 std::string LocalTimeText(std::int64_t time);
 
-/// One line for it: when it was made (local time), what made it (its
-/// control characters escaped as C writes them, "\\n" or "\\033"), and
-/// its new blocks, apart by two spaces. A damaged one:
-/// when, if its head tells, and "(damaged: cannot be read)".
+/// What made a change, or a part of it (a plan's name), as a line or a
+/// question shows it: on one line, and read in its own order. C0 controls
+/// and DEL are escaped as C writes them ("\\n", "\\t", "\\r", else in
+/// octal: "\\033"); C1 controls (U+0080 to U+009F, a terminal's CSI among
+/// them), the bidirectional formatting characters (U+061C, U+200E, U+200F,
+/// U+202A to U+202E, U+2066 to U+2069) and the line and paragraph
+/// separators (U+2028, U+2029) as "\\u" and four hexadecimal digits
+/// ("\\u202e"); each byte that is not part of valid UTF-8 in octal
+/// ("\\377"). Everything else stays as it is: other letters, and
+/// backslashes, for Windows' paths.
+std::string ShownOrigin(const std::string& origin);
+
+/// One line for it: when it was made (local time), what made it (escaped
+/// as ShownOrigin says: "\\n", "\\033", "\\u202e", "\\377"), and its
+/// new blocks, apart by two spaces. A damaged one: when, if its head tells,
+/// and "(damaged: cannot be read)".
 std::string ChangeLine(const RecordedChange& change);
 
 /// Whether the history beside "Anim.idx" holds anything: false when there

@@ -1,5 +1,7 @@
 #include "platform/Exception.h"
 
+#include "platform/SystemFile.h"
+
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -17,7 +19,19 @@ std::string WithClosingPeriod(std::string text)
     return text;
 }
 
+// What stands at the name of a file of the program's own, from a reason
+// of sysfile::LinkCategory().
+std::string LinkText(std::error_code reason)
+{
+    return reason.message() + ", not a file of this program's";
+}
+
 } // namespace
+
+EFLinkError::EFLinkError(const std::string& fileName, std::error_code reason)
+    : EFOpenError(fileName, reason, fileName + " is " + LinkText(reason) + "; nothing was changed")
+{
+}
 
 std::string ErrorBoxText(const Exception& error)
 {
@@ -34,6 +48,8 @@ std::string ErrorBoxText(const std::exception& error)
 
 std::string FileOpenReason(std::error_code reason)
 {
+    if (reason.category() == sysfile::LinkCategory())
+        return "it is " + LinkText(reason);
     const std::error_condition condition = reason.default_error_condition();
     if (condition == std::errc::no_such_file_or_directory)
         return "there is no such file";

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 #include <system_error>
+#include <utility>
 
 /// Base of the program's errors. Carries the message text (UTF-8) exactly as
 /// the user is to read it.
@@ -24,12 +25,19 @@ private:
 class ENamedError : public Exception {
 public:
     ENamedError(const std::string& text, const std::string& name, std::error_code reason)
-        : Exception(text + name), name_(name), reason_(reason)
+        : ENamedError(name, reason, text + name)
     {
     }
 
     const std::string& FileName() const noexcept { return name_; }
     std::error_code Reason() const noexcept { return reason_; }
+
+protected:
+    /// One whose text is `message`, the name standing anywhere in it.
+    ENamedError(const std::string& name, std::error_code reason, std::string message)
+        : Exception(std::move(message)), name_(name), reason_(reason)
+    {
+    }
 
 private:
     std::string name_;
@@ -43,6 +51,23 @@ public:
         : ENamedError("Cannot open file ", fileName, reason)
     {
     }
+
+protected:
+    EFOpenError(const std::string& fileName, std::error_code reason, std::string message)
+        : ENamedError(fileName, reason, std::move(message))
+    {
+    }
+};
+
+/// A file of the program's own beside the index file (its history, a
+/// journal) has a symbolic link at its name, which is never followed:
+/// "<name> is a symbolic link, not a file of this program's; nothing was
+/// changed", or "<name> is a symbolic link that leads nowhere, not a file
+/// of this program's; nothing was changed". Its reason is of
+/// sysfile::LinkCategory(). An open error, handled wherever one is.
+class EFLinkError : public EFOpenError {
+public:
+    EFLinkError(const std::string& fileName, std::error_code reason);
 };
 
 /// A file could not be made: "Cannot create file <name>" (FileCreateReason).

@@ -17,6 +17,13 @@ namespace {
     throw EWriteError("Stream write error");
 }
 
+[[noreturn]] void RaiseOpenError(const std::string& fileName, std::error_code error)
+{
+    if (error.category() == sysfile::LinkCategory())
+        throw EFLinkError(fileName, error);
+    throw EFOpenError(fileName, error);
+}
+
 } // namespace
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName)
@@ -33,10 +40,14 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
         break;
     case TFileMode::OpenRead:
         if (const auto error = sysfile::OpenForReading(fileName, handle_))
-            throw EFOpenError(fileName, error);
+            RaiseOpenError(fileName, error);
         break;
     case TFileMode::OpenWrite:
         if (const auto error = sysfile::OpenForWriting(fileName, handle_))
+            RaiseOpenError(fileName, error);
+        break;
+    case TFileMode::OpenReadHanded:
+        if (const auto error = sysfile::OpenHandedForReading(fileName, handle_))
             throw EFOpenError(fileName, error);
         break;
     case TFileMode::Create:

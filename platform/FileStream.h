@@ -21,11 +21,16 @@ enum class TFileMode {
     /// open it beside, one who would hold it exclusively may not.
     OpenShared,
     /// An existing file, for reading only, with no hold of its own: for a
-    /// file beside one that the program holds already.
+    /// file of the program's own beside one that it holds already, never
+    /// reached through a symbolic link.
     OpenRead,
     /// An existing file, for reading and writing, with no hold of its own:
-    /// for a file beside one that the program holds exclusively.
+    /// for a file of the program's own beside one that it holds
+    /// exclusively, never reached through a symbolic link.
     OpenWrite,
+    /// An existing file that a user names (a plan), for reading only, with
+    /// no hold of its own, past any symbolic link.
+    OpenReadHanded,
     /// A new file, for reading and writing; one of the name must not exist.
     Create,
 };
@@ -46,8 +51,9 @@ public:
     /// Opens `fileName` as `mode` says.
     /// @throws EFOpenError "Cannot open file <fileName>" when the file is
     ///         missing, not a regular file, read-only, held by another or
-    ///         not accessible; EFCreateError "Cannot create file <fileName>"
-    ///         when it cannot be made.
+    ///         not accessible; EFLinkError when OpenRead or OpenWrite finds a
+    ///         symbolic link at the name; EFCreateError "Cannot create file
+    ///         <fileName>" when it cannot be made.
     explicit TFileStream(const std::string& fileName, TFileMode mode = TFileMode::OpenExclusive);
 
     /// Closes the file if Close has not, ignoring a failure: nothing can be

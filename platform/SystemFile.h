@@ -32,17 +32,33 @@ std::error_code OpenExclusive(const std::string& name, bool otherCase, Handle& h
 /// another letter case as OpenExclusive does.
 std::error_code OpenShared(const std::string& name, Handle& handle, std::string& opened);
 
+/// What the opens of the program's own files say where a symbolic link
+/// stands at the name (on Windows, a reparse point that stands for another
+/// name: a symbolic link, a junction): one that leads to something, or one
+/// that leads nowhere. Errors of LinkCategory().
+enum class LinkFound { ToSomething = 1, ToNothing };
+const std::error_category& LinkCategory();
+std::error_code MakeError(LinkFound found);
+
 /// Opens an existing regular file for reading only, with no hold of its
-/// own: for a file that belongs to one this process holds already.
+/// own: for a file of the program's own that belongs to one this process
+/// holds already. A link at the name is never followed (LinkFound): such a
+/// file is made by the program, never by a link that came with the folder.
 std::error_code OpenForReading(const std::string& name, Handle& handle);
 
 /// Opens an existing regular file for reading and writing, with no hold of
-/// its own: for a file beside one that this process holds already, which
-/// only a holder of that one writes.
+/// its own: for a file of the program's own beside one that this process
+/// holds already, which only a holder of that one writes. A link at the
+/// name is never followed (LinkFound).
 std::error_code OpenForWriting(const std::string& name, Handle& handle);
 
+/// Opens an existing regular file that a user names (a plan) for reading
+/// only, with no hold of its own, past any link at its name.
+std::error_code OpenHandedForReading(const std::string& name, Handle& handle);
+
 /// Makes a new file for reading and writing; fails when the name exists,
-/// so no file (nor a link) already there is ever written through.
+/// so no file (nor a link, nor one that leads nowhere) already there is
+/// ever written through.
 std::error_code CreateNew(const std::string& name, Handle& handle);
 
 /// Gives the file `from` the name `to` in one step, in place of any file of

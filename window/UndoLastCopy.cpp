@@ -91,7 +91,7 @@ std::string UndoQuestion(const RecordedChange& change)
         // or was when it was chosen.
         const std::string path = change.origin.substr(std::min(change.origin.size(), std::string("apply ").size()));
         const std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
-        return "Отменить последний план?\n\nПлан " + (path == "(standard input)" ? "со стандартного ввода" : name) +
+        return "Отменить последний план?\n\nПлан " + (path == "(standard input)" ? "со стандартного ввода" : ShownOrigin(name)) +
                "\nкопирований: " + std::to_string(change.copies) + ", блоков: " + std::to_string(change.blocks) +
                "\nсделан " + when;
     }

@@ -265,9 +265,18 @@ std::vector<Record> RecordsBefore(TFileStream& history, std::int64_t stop, bool 
 
 std::string TrimFailedText(const std::string& name, const Exception& error)
 {
-    return name + " has grown past " + std::to_string(HistoryLimit >> 20) + " MiB and cannot be trimmed (" +
-           error.Message() + "); the change was made. Make room on its disk and let new files be made in its " +
-           "folder, and a later change trims it.";
+    const std::string grown =
+        name + " has grown past " + std::to_string(HistoryLimit >> 20) + " MiB and cannot be trimmed";
+    // The advice follows the cause: the history's open, a read of it, or
+    // the new file, which needs room and a folder that takes files.
+    if (const auto* open = dynamic_cast<const EFOpenError*>(&error))
+        return grown + ": it cannot be opened (" + FileOpenReason(open->Reason()) +
+               "); the change was made, and a later change trims it once it can be.";
+    if (dynamic_cast<const EReadError*>(&error))
+        return grown + " (" + error.Message() + "): it could not be read back, as happens on a failing disk; the " +
+               "change was made. Check its disk, and a later change trims it.";
+    return grown + " (" + error.Message() + "); the change was made. Make room on its disk and let new files be " +
+           "made in its folder, and a later change trims it.";
 }
 
 std::string TrimFolderUnflushedText(const std::string& name)

@@ -143,12 +143,30 @@ std::error_code CheckRegular(int fd, struct stat& info)
     return {};
 }
 
+// What stands at `name`, where an open that follows no link failed with
+// ELOOP: a symbolic link, to something or to nothing; else the loop was
+// among the folders above it.
+std::error_code LinkAt(const std::string& name)
+{
+    const std::error_code loop = LastError();
+    struct stat info {};
+    if (Calling(SystemCall::Stat, [&] { return lstat(name.c_str(), &info); }, CallDetails{name}) == -1 ||
+        !S_ISLNK(info.st_mode))
+        return loop;
+    const bool leads = Calling(SystemCall::Stat, [&] { return stat(name.c_str(), &info); }, CallDetails{name}) == 0 ||
+                       (errno != ENOENT && errno != ENOTDIR);
+    return MakeError(leads ? LinkFound::ToSomething : LinkFound::ToNothing);
+}
+
 // Opens the regular file `name` for `access`, with no hold of its own.
 std::error_code OpenRegular(const std::string& name, int access, Handle& handle)
 {
     int fd = -1;
-    if (const auto error = OpenByName(name.c_str(), access, fd))
+    if (auto error = OpenByName(name.c_str(), access, fd)) {
+        if ((access & O_NOFOLLOW) && error == std::errc::too_many_symbolic_link_levels)
+            error = LinkAt(name);
         return error;
+    }
     struct stat info {};
     if (const auto refused = CheckRegular(fd, info)) {
         CloseQuietly(fd);
@@ -214,12 +232,17 @@ std::error_code OpenShared(const std::string& name, Handle& handle, std::string&
 
 std::error_code OpenForReading(const std::string& name, Handle& handle)
 {
-    return OpenRegular(name, O_RDONLY, handle);
+    return OpenRegular(name, O_RDONLY | O_NOFOLLOW, handle);
 }
 
 std::error_code OpenForWriting(const std::string& name, Handle& handle)
 {
-    return OpenRegular(name, O_RDWR, handle);
+    return OpenRegular(name, O_RDWR | O_NOFOLLOW, handle);
+}
+
+std::error_code OpenHandedForReading(const std::string& name, Handle& handle)
+{
+    return OpenRegular(name, O_RDONLY, handle);
 }
 
 std::error_code CreateNew(const std::string& name, Handle& handle)

@@ -129,6 +129,144 @@ std::error_code OpenOnDisk(const std::string& name, DWORD access, Handle& handle
     return {};
 }
 
+// A look at a name that keeps no one from anything.
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The path of the file or folder itself that `handle` reaches, in the
+// system's "\\?\" form; empty where the system cannot tell it.
+std::wstring FinalPath(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        // Wine says a buffer is too small by failing, not with the length.
+        if (length == 0 && GetLastError() == ERROR_MORE_DATA && path.size() < 32768) {
+            path.resize(path.size() * 2);
+            continue;
+        }
+        if (length == 0)
+            return {};
+        const bool whole = length < path.size();
+        path.resize(length);
+        if (whole)
+            return path;
+    }
+}
+
+// Whether the open `file`, opened by `name`, is another than the one at
+// that name in its folder: reached through a link that shows no reparse
+// point, as Wine shows none for the host's links. Its own path and its
+// folder's are told alike, so only the name can differ. Where the system
+// cannot tell them, it is taken for the one named.
+bool ReachedElsewhere(HANDLE file, const std::string& name)
+{
+    const std::string absolute = AbsolutePath(name, WorkingFolderPath());
+    const std::size_t slash = absolute.find_last_of('\\');
+    if (slash == std::string::npos)
+        return false;
+    const HANDLE folder = CreateFileW(SystemPath(absolute.substr(0, slash + 1)).c_str(), FILE_READ_ATTRIBUTES, ShareAll,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    std::wstring named = FinalPath(folder);
+    CloseHandle(folder);
+    const std::wstring own = FinalPath(file);
+    if (named.empty() || own.empty())
+        return false;
+    if (!named.ends_with(L'\\'))
+        named += L'\\';
+    named += Wide(absolute.substr(slash + 1));
+    return CompareStringOrdinal(own.c_str(), -1, named.c_str(), -1, TRUE) != CSTR_EQUAL;
+}
+
+// Whether the open `file` is a reparse point that stands for another name
+// (a symbolic link, a junction, a link of Linux's subsystem).
+bool IsLink(HANDLE file)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    return GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) &&
+           (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(tag.ReparseTag);
+}
+
+// Whether such a link stands at `path`, looked at without following it.
+bool LinkAt(const std::wstring& path)
+{
+    const HANDLE at = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (at == INVALID_HANDLE_VALUE)
+        return false;
+    const bool link = IsLink(at);
+    CloseHandle(at);
+    return link;
+}
+
+// The refusal of the link at `path`: one that leads to something, or nowhere.
+std::error_code LinkFoundAt(const std::wstring& path)
+{
+    const HANDLE target = CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target != INVALID_HANDLE_VALUE) {
+        CloseHandle(target);
+        return MakeError(LinkFound::ToSomething);
+    }
+    const DWORD error = GetLastError();
+    return MakeError(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? LinkFound::ToNothing
+                                                                                     : LinkFound::ToSomething);
+}
+
+// Opens the existing file of the program's own `name` as OpenOnDisk does,
+// never past a link at the name (LinkFound).
+std::error_code OpenOwnOnDisk(const std::string& name, DWORD access, Handle& handle, DWORD share)
+{
+    if (const auto fault = Injected(SystemCall::Open, CallDetails{name}))
+        return fault;
+    const std::wstring path = SystemPath(name);
+    const auto open = [&](DWORD flags) {
+        return CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+    };
+    // The name itself, not what a link there leads to.
+    HANDLE file = open(FILE_FLAG_OPEN_REPARSE_POINT);
+    if (file == INVALID_HANDLE_VALUE) {
+        // A link to a folder is refused as a folder is; it is told as a link.
+        const std::error_code failure = OpenFailure(name);
+        return LinkAt(path) ? LinkFoundAt(path) : failure;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    BY_HANDLE_FILE_INFORMATION own{};
+    if (GetFileType(file) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
+        !GetFileInformationByHandle(file, &own)) {
+        CloseHandle(file);
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        CloseHandle(file);
+        if (IsReparseTagNameSurrogate(tag.ReparseTag))
+            return LinkFoundAt(path);
+        // A reparse point of another kind (a file kept in the cloud,
+        // deduplicated or compressed by the system) is a file of its own,
+        // whose bytes only its filter gives, which FILE_FLAG_OPEN_REPARSE_POINT
+        // goes around: opened again as usual, and taken only where that is
+        // the same file.
+        file = open(0);
+        if (file == INVALID_HANDLE_VALUE)
+            return OpenFailure(name);
+        BY_HANDLE_FILE_INFORMATION again{};
+        if (!GetFileInformationByHandle(file, &again) || again.dwVolumeSerialNumber != own.dwVolumeSerialNumber ||
+            again.nFileIndexHigh != own.nFileIndexHigh || again.nFileIndexLow != own.nFileIndexLow) {
+            CloseHandle(file);
+            return MakeError(LinkFound::ToSomething);
+        }
+    }
+    if (ReachedElsewhere(file, name)) {
+        CloseHandle(file);
+        return MakeError(LinkFound::ToSomething);
+    }
+    handle = reinterpret_cast<Handle>(file);
+    NoteOpened(handle, name);
+    return {};
+}
+
 } // namespace
 
 std::error_code OpenExclusive(const std::string& name, bool, Handle& handle, std::string& opened)
@@ -174,22 +312,28 @@ std::error_code OpenForReading(const std::string& name, Handle& handle)
     // Share modes are the hold on Windows, and the file this one belongs to
     // is held already: reading beside others is all it takes. A reader never
     // keeps another from removing a journal that it looks at too.
-    return OpenOnDisk(name, GENERIC_READ, handle, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    return OpenOwnOnDisk(name, GENERIC_READ, handle, FILE_SHARE_READ | FILE_SHARE_DELETE);
 }
 
 std::error_code OpenForWriting(const std::string& name, Handle& handle)
 {
     // Readers may stand beside, as they may beside the file this one belongs
     // to; no other writer may.
-    return OpenOnDisk(name, GENERIC_READ | GENERIC_WRITE, handle);
+    return OpenOwnOnDisk(name, GENERIC_READ | GENERIC_WRITE, handle, FILE_SHARE_READ);
+}
+
+std::error_code OpenHandedForReading(const std::string& name, Handle& handle)
+{
+    return OpenOnDisk(name, GENERIC_READ, handle, FILE_SHARE_READ | FILE_SHARE_DELETE);
 }
 
 std::error_code CreateNew(const std::string& name, Handle& handle)
 {
     if (const auto fault = Injected(SystemCall::Create, CallDetails{name}))
         return fault;
+    // A link at the name is the name taken, whatever it leads to.
     const HANDLE file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return LastError();
     handle = reinterpret_cast<Handle>(file);
@@ -320,28 +464,14 @@ std::error_code ResolvedName(Handle handle, const std::string& name, std::string
     // under Wine the host's links, which show no reparse point) led to it.
     // Where the system cannot tell it, a name that is no reparse point is
     // taken for the file's own.
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(AsHandle(handle), path.data(), static_cast<DWORD>(path.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        // Wine says a buffer is too small by failing, not with the length.
-        if (length == 0 && GetLastError() == ERROR_MORE_DATA && path.size() < 32768) {
-            path.resize(path.size() * 2);
-            continue;
-        }
-        if (length == 0) {
-            const std::error_code error = LastError();
-            const DWORD attributes = GetFileAttributesW(SystemPath(name).c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                return error;
-            resolved = name;
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(length);
+    std::wstring path = FinalPath(AsHandle(handle));
+    if (path.empty()) {
+        const std::error_code error = LastError();
+        const DWORD attributes = GetFileAttributesW(SystemPath(name).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return error;
+        resolved = name;
+        return {};
     }
     // The system's \\?\ form, given back as a user writes it; the file layer
     // puts the prefix back where a path needs it.

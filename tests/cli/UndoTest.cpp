@@ -28,6 +28,8 @@ Bytes FixtureIndex()
     return file;
 }
 
+const std::string SpringPlan = "spring\xC2\x9B\xE2\x80\xAEnalp.plan";
+
 // A change made through the command line, as the history lists it.
 struct Change {
     const char* name;
@@ -44,6 +46,9 @@ std::vector<Change> Changes()
         // Shown on one line, its line break escaped.
         {"a plan whose name holds a line break", {"apply", "winter\n.plan"},
          "apply " + Here("{here}/winter\\n.plan") + "  216"},
+        // A terminal's CSI and a right-to-left override shown as text.
+        {"a plan whose name holds a C1 control and turns the text around", {"apply", SpringPlan},
+         "apply " + Here("{here}/spring\\u009b\\u202enalp.plan") + "  217"},
     };
 }
 
@@ -74,6 +79,8 @@ protected:
         WriteFile("autumn.plan", Bytes(plan.begin(), plan.end()));
         const std::string another = "204 216\n";
         WriteFile("winter\n.plan", Bytes(another.begin(), another.end()));
+        const std::string spring = "201 217\n";
+        WriteFile(SpringPlan, Bytes(spring.begin(), spring.end()));
     }
 
     WorkingFolder folder;

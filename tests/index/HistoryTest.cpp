@@ -8,6 +8,7 @@
 #include "index/BlockLayout.h"
 #include "index/BlockStatus.h"
 #include "index/OpenIndexFile.h"
+#include "index/history/History.h"
 #include "index/history/JournalWriter.h"
 #include "index/history/RecordFormat.h"
 #include "platform/Exception.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -270,6 +272,43 @@ INSTANTIATE_TEST_SUITE_P(
         Beside{"WithTheCopyMadeWhole", [] { return WithBlockCopied(PartCopied(), 203, 210); },
                "UNDOING", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The name a record is set aside under, taken by a link that an archive
+// may bring (to a file, or to nothing), is passed by like a file of that
+// name: the record goes under the next name, and what the link leads to is
+// never written.
+TEST(SetAsideTest, WritesNothingThroughALinkAtTheNameAside)
+{
+    const Bytes outside{1, 2, 3};
+    for (const char* leadsTo : {"outside", "gone"}) {
+        WorkingFolder folder;
+        WriteFile("outside", outside);
+        WriteFile("Anim.idx-history", PendingHistory(true));
+        std::int64_t time = 0;
+        {
+            TFileStream history("Anim.idx-history", TFileMode::OpenRead);
+            time = NewestRecord(history)->head.time;
+        }
+        const auto when = static_cast<std::time_t>(time);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&when));
+        const std::string aside = std::string("Anim.idx-history-aside-") + stamp;
+        if (!MakeSymlink(leadsTo, aside))
+            GTEST_SKIP() << NoSymlinkHere;
+        const Bytes foreign = WithBlockCopied(Untouched(), 203, 208);
+        WriteFile("Anim.idx", foreign);
+        MessageRecorder recorder;
+        OpenIndexFile();
+        EXPECT_EQ(ReadFile("Anim.idx"), foreign) << leadsTo;
+        EXPECT_EQ(ReadFile("outside"), outside) << leadsTo;
+        EXPECT_FALSE(fs::exists("gone")) << leadsTo;
+        EXPECT_EQ(fs::read_symlink(aside), leadsTo);
+        EXPECT_EQ(HistoryOf("Anim.idx"), std::vector<std::string>{"copy 201 205"}) << leadsTo;
+        ASSERT_EQ(recorder.texts.size(), 1u) << leadsTo;
+        EXPECT_TRUE(recorder.texts[0].ends_with("Запись отложена в " + aside + "-2.")) << recorder.texts[0];
+        EXPECT_GT(fs::file_size(aside + "-2"), 0u) << leadsTo;
+    }
+}
 
 // A range longer than the pieces it is read in: a foreign block in its last
 // piece is found as one in its first, and the first of two is named.

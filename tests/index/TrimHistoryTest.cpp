@@ -102,6 +102,63 @@ TEST_F(TrimHistoryTest, ThatFailsLeavesTheHistoryAndNoNewFileAndIsTold)
     EXPECT_EQ(ReadFile(History).size(), static_cast<std::size_t>(3 * record)) << "the next trim did not take place";
 }
 
+// What a failed trim advises follows what failed; each time the change was
+// made, and the history stays as it was.
+TEST_F(TrimHistoryTest, ThatFailsAdvisesAsItsCauseAsks)
+{
+    const std::string grown = "Anim.idx-history has grown past 64 MiB and cannot be trimmed";
+    const std::string room = "; the change was made. Make room on its disk and let new files be made in its folder, "
+                             "and a later change trims it.";
+    const struct {
+        const char* cause;
+        SystemCall call;
+        std::string file;
+        int error;
+        std::string told;
+    } rows[] = {
+        {"the history's open", SystemCall::Open, History, EACCES,
+         grown + ": it cannot be opened (there is no permission to read and write it); the change was made, and a "
+                 "later change trims it once it can be."},
+        {"a read of the history", SystemCall::Read, History, EIO,
+         grown + " (Stream read error): it could not be read back, as happens on a failing disk; the change was "
+                 "made. Check its disk, and a later change trims it."},
+        {"the new file's making", SystemCall::Create, Trimmed, EACCES,
+         grown + " (Cannot create file Anim.idx-history-trimmed)" + room},
+        {"a write of the new file", SystemCall::Write, Trimmed, ENOSPC, grown + " (Stream write error)" + room},
+    };
+    for (const auto& row : rows) {
+        told.texts.clear();
+        {
+            FaultHookScope hook([&](SystemCall call, const CallDetails& details) {
+                return call == row.call && fs::path(details.file).filename() == row.file ? InjectedFault{row.error, 0}
+                                                                                          : InjectedFault{};
+            });
+            TrimHistory(History, static_cast<std::int64_t>(history.size()) - 1, 3 * record, true);
+        }
+        EXPECT_EQ(told.texts, std::vector<std::string>{row.told}) << row.cause;
+        EXPECT_EQ(ReadFile(History), history) << row.cause;
+        EXPECT_FALSE(fs::exists(Trimmed)) << row.cause;
+    }
+}
+
+// A link at the new file's name, which an archive may bring, is taken away
+// as a file left there is: what it leads to is never written.
+TEST_F(TrimHistoryTest, WritesNothingThroughALinkAtItsNewFilesName)
+{
+    const Bytes outside{1, 2, 3};
+    WriteFile("outside", outside);
+    for (const char* leadsTo : {"outside", "gone"}) {
+        WriteFile(History, history);
+        if (!MakeSymlink(leadsTo, Trimmed))
+            GTEST_SKIP() << NoSymlinkHere;
+        Trim();
+        EXPECT_EQ(ReadFile(History), Bytes(history.end() - 3 * record, history.end())) << leadsTo;
+        EXPECT_EQ(ReadFile("outside"), outside) << leadsTo;
+        EXPECT_FALSE(fs::exists("gone")) << leadsTo;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Trimmed))) << leadsTo;
+    }
+}
+
 TEST_F(TrimHistoryTest, LeavesAHistoryOfOneRecordPastTheBoundWhereItIs)
 {
     history.resize(static_cast<std::size_t>(record));

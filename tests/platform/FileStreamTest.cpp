@@ -186,6 +186,92 @@ TEST_F(FileStreamTest, CreatingNeverWritesThroughANameThatIsThere)
     EXPECT_FALSE(fs::exists("nowhere"));
 }
 
+// What may stand at the name of a file of the program's own ("own"); false
+// where no such link can be made (NoSymlinkHere).
+struct AtTheName {
+    const char* name;
+    bool (*make)();
+    TFileMode mode;
+    std::string refusal;  // the error's text; empty: opened, and read
+};
+
+void PrintTo(const AtTheName& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const Bytes Target{1, 2, 3};
+
+bool LinkToAFile()
+{
+    WriteFile("target", Target);
+    return MakeSymlink("target", "own");
+}
+
+bool LinkToNothing()
+{
+    return MakeSymlink("nowhere", "own");
+}
+
+bool LinkToAFolder()
+{
+    fs::create_directory("folder");
+    return MakeSymlink("folder", "own", true);
+}
+
+bool TheFileItself()
+{
+    WriteFile("own", Target);
+    return true;
+}
+
+const std::string ALink = "own is a symbolic link, not a file of this program's; nothing was changed";
+const std::string ALinkToNothing =
+    "own is a symbolic link that leads nowhere, not a file of this program's; nothing was changed";
+
+class OwnFileTest : public ::testing::TestWithParam<AtTheName> {
+protected:
+    WorkingFolder folder;
+};
+
+// A file of the program's own beside the index file (its history, a
+// journal) is opened only where the program made it: a link at its name,
+// which an archive unpacked there may bring, is refused as what it is, and
+// what it leads to is neither read nor written. A file a user names (a
+// plan) is reached past a link.
+TEST_P(OwnFileTest, IsOpenedOnlyWhereNoLinkStandsAtItsName)
+{
+    const AtTheName& row = GetParam();
+    if (!row.make())
+        GTEST_SKIP() << NoSymlinkHere;
+    try {
+        TFileStream stream("own", row.mode);
+        Bytes read(Target.size());
+        stream.ReadBuffer(read.data(), read.size());
+        EXPECT_EQ(read, Target);
+        EXPECT_EQ(row.refusal, "") << "opened";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(error.Message(), row.refusal);
+        EXPECT_EQ(error.FileName(), "own");
+        EXPECT_STREQ(error.Reason().category().name(), sysfile::LinkCategory().name()) << error.Reason().message();
+    }
+    if (fs::exists("target")) {
+        EXPECT_EQ(ReadFile("target"), Target);
+    }
+    EXPECT_FALSE(fs::exists("nowhere"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OwnFileTest,
+    ::testing::Values(AtTheName{"ReadThroughALinkToAFile", LinkToAFile, TFileMode::OpenRead, ALink},
+                      AtTheName{"WrittenThroughALinkToAFile", LinkToAFile, TFileMode::OpenWrite, ALink},
+                      AtTheName{"ReadThroughALinkToNothing", LinkToNothing, TFileMode::OpenRead, ALinkToNothing},
+                      AtTheName{"WrittenThroughALinkToNothing", LinkToNothing, TFileMode::OpenWrite, ALinkToNothing},
+                      AtTheName{"WrittenThroughALinkToAFolder", LinkToAFolder, TFileMode::OpenWrite, ALink},
+                      AtTheName{"WrittenAsItself", TheFileItself, TFileMode::OpenWrite, ""},
+                      AtTheName{"HandedThroughALinkToAFile", LinkToAFile, TFileMode::OpenReadHanded, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct Unopenable {
     const char* name;
     void (*make)();

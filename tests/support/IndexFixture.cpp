@@ -66,6 +66,16 @@ Bytes WithBlockCopied(Bytes file, std::int32_t from, std::int32_t to)
     return file;
 }
 
+bool MakeSymlink(const fs::path& target, const fs::path& link, bool folder)
+{
+    std::error_code error;
+    if (folder)
+        fs::create_directory_symlink(target, link, error);
+    else
+        fs::create_symlink(target, link, error);
+    return !error && fs::is_symlink(fs::symlink_status(link));
+}
+
 std::string Here(std::string text)
 {
     if (const auto at = text.find("{here}"); at != std::string::npos)

@@ -52,6 +52,16 @@ void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 /// expected texts of errors that name a file in full.
 std::string Here(std::string text);
 
+/// Makes `link` a symbolic link to `target` (a folder's, where `folder`);
+/// false where this system makes none that its programs see as one (Wine
+/// makes none for Windows programs), for the test to skip.
+bool MakeSymlink(const std::filesystem::path& target, const std::filesystem::path& link, bool folder = false);
+
+/// Why a test skips where MakeSymlink makes no link.
+inline constexpr const char* NoSymlinkHere =
+    "no symbolic link that the program sees as one can be made here: Wine makes none for Windows programs, and "
+    "Windows none without the right to";
+
 /// Writes at `path` the sealed journal that a copy onto block `number` of
 /// `file` leaves when it is stopped once it has begun to write.
 void WriteSealedJournal(const std::filesystem::path& path, const Bytes& file, std::int32_t number);

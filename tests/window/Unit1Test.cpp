@@ -477,6 +477,10 @@ private slots:
                "из командной строки, WHEN";
         QTest::newRow("a plan") << "apply /home/me/данные/autumn.plan" << 3 << 950 << 950
                                 << "Отменить последний план?\n\nПлан autumn.plan\nкопирований: 3, блоков: 4\nсделан WHEN";
+        // Its name shown as text: what reorders text is escaped.
+        QTest::newRow("a plan whose name turns the text around")
+            << "apply /home/me/\xE2\x80\xAEnalp.exe" << 3 << 950 << 950
+            << "Отменить последний план?\n\nПлан \\u202enalp.exe\nкопирований: 3, блоков: 4\nсделан WHEN";
         QTest::newRow("a plan from standard input")
             << "apply (standard input)" << 2 << 950 << 950
             << "Отменить последний план?\n\nПлан со стандартного ввода\nкопирований: 2, блоков: 4\nсделан WHEN";

@@ -58,6 +58,30 @@ out=$("$wine" "$cli" -C linked status 950 | tr -d '\r') || fail "status through 
 out=$("$wine" "$cli" -C linked copy 401 951 | tr -d '\r') || fail "copy through a link exited with $?"
 [[ $out == "Усё!" && ! -e linked/Anim.idx-history && -s "мои данные/Anim.idx-history" ]] ||
   fail "copy through a link printed: $out; left: $(ls linked "мои данные")"
+# A host's link at the history's name, to a file outside the folder: Wine
+# shows it as no reparse point, and the history, found elsewhere than its
+# name says, is refused by every command; what the link leads to stays as it
+# was. One that leads nowhere Wine shows as no file, and a copy's history is
+# never made over it.
+mkdir planted
+cp original planted/Anim.idx
+printf 'export EDITOR=vim\n' >profile
+cp profile profile.before
+ln -s ../profile planted/Anim.idx-history
+for command in "copy 401 950" "status 401" "history" "undo"; do
+  status=0
+  err=$("$wine" "$cli" -C planted $command 2>&1 >/dev/null | tr -d '\r') || status=$?
+  [[ $status -eq 2 && $err == "brennvik-cli: Z:${work//\//\\}\\planted\\Anim.idx-history is a symbolic link, not a file of this program's; nothing was changed." ]] ||
+    fail "$command beside a history linked to a file: exit $status, $err"
+done
+cmp profile profile.before || fail "the file a linked history leads to was changed"
+cmp planted/Anim.idx original || fail "the file beside a linked history was changed"
+rm planted/Anim.idx-history
+ln -s ../gone planted/Anim.idx-history
+status=0
+"$wine" "$cli" -C planted copy 401 950 >/dev/null 2>&1 || status=$?
+[[ $status -eq 2 && ! -e gone ]] || fail "a copy beside a history linked to nothing: exit $status; left: $(ls)"
+cmp planted/Anim.idx original || fail "the file beside a history linked to nothing was changed"
 # A long folder handed with the "\\?\" prefix, as a long path is: the file
 # and its history, past 260 characters, are found there.
 deep=$work/$(printf 'd%.0s' {1..120})/$(printf 'e%.0s' {1..120})
@@ -112,4 +136,5 @@ if [[ $(od -An -tx2 -j$((pe + 24)) -N2 "$cli") == *10b ]]; then
   rm big.plan
 fi
 echo "brennvik-cli.exe under Wine: copy and range copy made, copy refused, error reported, map drawn; file checked;"
-echo "a copy made in another folder with -C, and through a link to its file; a CRLF plan checked, refused, made"
+echo "a copy made in another folder with -C, and through a link to its file; a history that is a link refused;"
+echo "a CRLF plan checked, refused, made"
