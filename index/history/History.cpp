@@ -222,16 +222,16 @@ std::int64_t SealedPieces(TFileStream& history, std::int64_t start, std::int64_t
     return piece;
 }
 
-// The records in the first `stop` bytes of `history`, walked from its
-// start: past a stretch that is no record, to the next record that stands
-// whole, the stretch kept as damaged records, one for each trailer in it
-// that stands whole, and one for what is left. When nothing follows
+// The records of `history` from `from`, where one begins, to `stop`,
+// walked forward: past a stretch that is no record, to the next record that
+// stands whole, the stretch kept as damaged records, one for each trailer in
+// it that stands whole, and one for what is left. When nothing follows
 // `stop` (`followed` false), what is left at the end is a record cut off
 // while it was written, and left out, unless it ends in a settled state.
-std::vector<Record> RecordsBefore(TFileStream& history, std::int64_t stop, bool followed)
+std::vector<Record> RecordsBetween(TFileStream& history, std::int64_t from, std::int64_t stop, bool followed)
 {
     std::vector<Record> records;
-    for (std::int64_t at = 0; at < stop;) {
+    for (std::int64_t at = from; at < stop;) {
         if (std::optional<Record> record = RecordStartingAt(history, at, stop)) {
             at = record->End();
             records.push_back(std::move(*record));
@@ -261,6 +261,26 @@ std::vector<Record> RecordsBefore(TFileStream& history, std::int64_t stop, bool 
         break;
     }
     return records;
+}
+
+// Where the last trailer of the `end` bytes of `history` that stands whole
+// ends, a record's beginning where it says: nothing when there is none.
+std::optional<std::int64_t> LastSealedEnd(TFileStream& history, std::int64_t end)
+{
+    std::vector<unsigned char> bytes(1 << 20);
+    for (std::int64_t top = end / 8 * 8; top > 0;) {
+        const std::int64_t base = std::max<std::int64_t>(0, top - static_cast<std::int64_t>(bytes.size()));
+        history.Seek(base);
+        history.ReadBuffer(bytes.data(), static_cast<std::size_t>(top - base));
+        for (std::int64_t i = top - base - 8; i >= 0; i -= 8) {
+            const std::int64_t trailerEnd = base + i + static_cast<std::int64_t>(TrailerSize);
+            if (trailerEnd <= end && std::equal(RecordEndMark.begin(), RecordEndMark.end(), bytes.begin() + i) &&
+                RecordEndingAt(history, 0, trailerEnd))
+                return trailerEnd;
+        }
+        top = base;
+    }
+    return std::nullopt;
 }
 
 std::string TrimFailedText(const std::string& name, const Exception& error)
@@ -300,22 +320,35 @@ std::optional<Record> NewestRecord(TFileStream& history)
 WholeRecords AllRecords(TFileStream& history)
 {
     const std::int64_t size = history.Size();
-    // Read from the end while the records there stand whole, which they
-    // do unless one is damaged or a power cut tore the newest: one read a
-    // record.
+    // Read from the end, trailer by trailer, while they stand whole, which
+    // they do unless one is damaged or a power cut tore the newest: one read
+    // a record, and nothing inside a record is ever taken for another.
     std::vector<Record> newestFirst;
-    std::int64_t end = size;
-    while (end > 0) {
-        std::optional<Record> record = RecordEndingAt(history, 0, end);
-        if (!record)
-            break;
-        end = record->start;
-        newestFirst.push_back(std::move(*record));
+    const auto walkBack = [&](std::int64_t end) {
+        while (end > 0) {
+            std::optional<Record> record = RecordEndingAt(history, 0, end);
+            if (!record)
+                break;
+            end = record->start;
+            newestFirst.push_back(std::move(*record));
+        }
+        return end;
+    };
+    std::int64_t end = walkBack(size);
+    // A record cut off while it was written, or one whose end is damaged,
+    // follows the newest sealed one: from there back as from the end.
+    std::vector<Record> after;
+    if (end == size && size > 0) {
+        if (const std::optional<std::int64_t> last = LastSealedEnd(history, size)) {
+            after = RecordsBetween(history, *last, size, false);
+            end = walkBack(*last);
+        }
     }
     WholeRecords whole;
     if (end > 0)
-        whole.records = RecordsBefore(history, end, end < size);
+        whole.records = RecordsBetween(history, 0, end, end < size);
     whole.records.insert(whole.records.end(), newestFirst.rbegin(), newestFirst.rend());
+    whole.records.insert(whole.records.end(), after.begin(), after.end());
     for (Record& record : whole.records) {
         if (record.damaged)
             continue;

@@ -63,6 +63,10 @@ Bytes RepeatedDigests(std::int64_t count, std::uint32_t digest)
 
 class HandMadeRecordTest : public ::testing::Test {
 protected:
+    // The history beside `file` names one change, damaged: undo refuses it,
+    // forget drops it, and the file stays as it is.
+    static void ExpectOneDamagedChange(const Bytes& file);
+
     WorkingFolder folder;
     MessageRecorder quiet;
 };
@@ -135,20 +139,34 @@ TEST_F(HandMadeRecordTest, AWholeRecordInsideADamagedOneIsNoChange)
     std::copy(inner.begin(), inner.end(), outer.begin() + static_cast<std::ptrdiff_t>(inside));
     // And its head damaged, so that it reads as no record from its start.
     outer[2] ^= 0x10;
-    WriteFile("Anim.idx", file);
-    WriteFile("Anim.idx-history", outer);
+    for (const bool cutOffAfter : {false, true}) {
+        SCOPED_TRACE(cutOffAfter ? "then a record cut off" : "at the end");
+        Bytes history = outer;
+        // A change killed while its record was written: the first part of one.
+        if (cutOffAfter)
+            history.insert(history.end(), inner.begin(), inner.begin() + static_cast<std::ptrdiff_t>(inner.size() / 2));
+        WriteFile("Anim.idx", file);
+        WriteFile("Anim.idx-history", history);
+        ExpectOneDamagedChange(file);
+    }
+    EXPECT_NE(file, before);
+}
 
-    OpenIndexFile();
-    const std::vector<RecordedChange> listed = RecordedChanges();
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_TRUE(listed.front().damaged);
+void HandMadeRecordTest::ExpectOneDamagedChange(const Bytes& file)
+{
+    // A look, before the next holder deals with the history's end, and after.
+    for (int look = 0; look < 2; ++look) {
+        const std::vector<RecordedChange> listed = RecordedChanges();
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_TRUE(listed.front().damaged);
+        OpenIndexFile();
+    }
     EXPECT_TRUE(UndoNewestChange(UndoMode::Undo).refusal);
     EXPECT_EQ(ReadFile("Anim.idx"), file);
     EXPECT_TRUE(UndoNewestChange(UndoMode::Forget).change);
     EXPECT_TRUE(RecordedChanges().empty());
     EXPECT_FALSE(UndoNewestChange(UndoMode::Undo).change);
     EXPECT_EQ(ReadFile("Anim.idx"), file);
-    EXPECT_NE(file, before);
 }
 
 } // namespace
