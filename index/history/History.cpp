@@ -58,11 +58,12 @@ bool BoundaryAt(TFileStream& history, std::int64_t start)
 }
 
 // The record whose trailer ends at `end`, read from there, when that
-// trailer stands whole above `floor` and a record may begin where it says.
-// Its head need not read: a sealed record is where its trailer puts it, and
-// one whose head or body is not of this form is damaged, never a record cut
-// off while it was written, nor a place to look for others.
-std::optional<Record> RecordEndingAt(TFileStream& history, std::int64_t floor, std::int64_t end)
+// trailer stands whole above `floor` and a record may begin where it says
+// (`inDamage`: anywhere, in a stretch that is damaged anyway). Its head need
+// not read: a sealed record is where its trailer puts it, and one whose head
+// or body is not of this form is damaged, never a record cut off while it
+// was written, nor a place to look for others.
+std::optional<Record> RecordEndingAt(TFileStream& history, std::int64_t floor, std::int64_t end, bool inDamage = false)
 {
     if (end - floor < SmallestRecord)
         return std::nullopt;
@@ -86,7 +87,7 @@ std::optional<Record> RecordEndingAt(TFileStream& history, std::int64_t floor, s
         record.head = std::move(*head);
         return record;
     }
-    if (!BoundaryAt(history, record.start))
+    if (!inDamage && !BoundaryAt(history, record.start))
         return std::nullopt;
     record.damaged = true;
     if (head)
@@ -206,7 +207,7 @@ std::int64_t SealedPieces(TFileStream& history, std::int64_t start, std::int64_t
             const std::int64_t trailerEnd = base + i + static_cast<std::int64_t>(TrailerSize);
             if (trailerEnd > end || !std::equal(RecordEndMark.begin(), RecordEndMark.end(), bytes.begin() + i))
                 continue;
-            std::optional<Record> sealed = RecordEndingAt(history, piece, trailerEnd);
+            std::optional<Record> sealed = RecordEndingAt(history, piece, trailerEnd, true);
             if (!sealed)
                 continue;
             if (sealed->start > piece)

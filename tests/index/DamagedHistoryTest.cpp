@@ -218,6 +218,39 @@ TEST_P(DamagedHistoryTest, CostsOnlyItself)
     EXPECT_EQ(ReadFile("Anim.idx"), Standing(six.before, undone));
 }
 
+// Damage to one record's trailer (all but its state, which tells it sealed
+// once it is the newest) and the next one's head mark: two records, named,
+// refused and dropped as two.
+TEST(DamagedStretchTest, AcrossTwoRecordsIsNamedAsTwo)
+{
+    const SixCopies& six = Made();
+    const WorkingFolder folder;
+    Bytes history = six.history;
+    const Record& earlier = six.records[2];
+    const auto end = static_cast<std::size_t>(earlier.End());
+    for (std::size_t at = end - TrailerSize; at < end + 8; ++at) {
+        if (at < end - 8 || at >= end)
+            history[at] ^= 0x04;
+    }
+    WriteFile("Anim.idx", six.after);
+    WriteFile("Anim.idx-history", history);
+    MessageRecorder quiet;
+    std::vector<bool> damaged;
+    for (const RecordedChange& change : RecordedChanges())
+        damaged.push_back(change.damaged);
+    EXPECT_EQ(damaged, (std::vector<bool>{false, false, true, true, false, false}));
+    for (int step = 0; step < 2; ++step)
+        EXPECT_FALSE(UndoNewestChange(UndoMode::Undo).refusal);
+    for (const std::size_t left : {3u, 2u}) {
+        EXPECT_TRUE(UndoNewestChange(UndoMode::Undo).refusal);
+        EXPECT_TRUE(UndoNewestChange(UndoMode::Forget).change);
+        EXPECT_EQ(RecordedChanges().size(), left);
+    }
+    for (int step = 0; step < 2; ++step)
+        EXPECT_FALSE(UndoNewestChange(UndoMode::Undo).refusal);
+    EXPECT_EQ(ReadFile("Anim.idx"), Standing(six.before, {235, 234, 231, 230}));
+}
+
 std::vector<Damage> EveryDamage()
 {
     std::vector<Damage> all;
