@@ -56,5 +56,6 @@ public:
 
 /// A point where long work may stop: outside every hold, a request that a
 /// watch noted stops it; inside one, while an InterruptRollback lives, one
-/// that a watch would note does. @throws EInterrupted
+/// that a watch noted before the hold, or would note, does.
+/// @throws EInterrupted
 void InterruptionPoint();

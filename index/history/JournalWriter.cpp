@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/InterruptHold.h"
 
 #include <array>
 #include <chrono>
@@ -54,11 +55,17 @@ JournalWriter::JournalWriter(TFileStream& file, const std::vector<JournalRange>&
 
 JournalWriter::~JournalWriter()
 {
-    if (committed_ || done_ || !history_ || record_.start < 0)
+    if (!committed_ && !done_)
+        TakeOut();
+}
+
+void JournalWriter::TakeOut()
+{
+    if (!history_ || record_.start < 0)
         return;
-    // Never committed: the index file was not touched. Taking the bytes
-    // written out again is tidiness; should that fail, the next open finds
-    // a record cut off and cuts it.
+    // The index file was not touched. Taking the bytes written out again is
+    // tidiness; should that fail, the next open finds a record cut off (or
+    // one sealed whose ranges hold their old bytes) and cuts it.
     try {
         if (created_) {
             history_.reset();
@@ -132,6 +139,10 @@ void JournalWriter::Commit(const std::vector<std::uint32_t>& digests)
     WriteOut();
     if (failure_)
         std::rethrow_exception(failure_);
+    // A request to stop that came while the record was gathered or written
+    // is answered before it is sealed and flushed: a record of many
+    // different old blocks takes a while to reach the disk.
+    InterruptionPoint();
     record_.length = written_ + static_cast<std::int64_t>(TrailerSize);
     record_.digestsLength = static_cast<std::int64_t>(digestBytes.size());
     record_.state = RecordState::Pending;
@@ -178,6 +189,12 @@ void JournalWriter::Finish()
     const bool crossed = record_.start <= HistoryLimit;
     if (record_.End() > HistoryLimit && (crossed || record_.start / TrimRetryStep != record_.End() / TrimRetryStep))
         TrimHistory(historyName_, HistoryLimit, HistoryTrimmedSize, crossed);
+}
+
+void JournalWriter::Withdraw()
+{
+    TakeOut();
+    done_ = true;
 }
 
 void JournalWriter::PutBack()

@@ -52,9 +52,16 @@ public:
 
     /// Seals the record with the digests of the new blocks the change will
     /// write (BlockDigest, in the order of the ranges) and pushes it to
-    /// stable storage: from then on the ranges may change.
-    /// @throws EFCreateError "Cannot create file Anim.idx-history", EFOpenError, EWriteError
+    /// stable storage: from then on the ranges may change. A request to stop
+    /// (InterruptionPoint) that came before it is sealed leaves it
+    /// uncommitted.
+    /// @throws EFCreateError "Cannot create file Anim.idx-history", EFOpenError, EWriteError,
+    ///         EInterrupted
     void Commit(const std::vector<std::uint32_t>& digests);
+
+    /// After Commit, before any byte of the ranges changed: takes the record
+    /// out of the history again, as one never committed.
+    void Withdraw();
 
     /// Once the new bytes are flushed: marks the record made and flushes
     /// that, and the change stands. Then trims the history if it has grown
@@ -72,6 +79,7 @@ public:
 
 private:
     void EmitRun();
+    void TakeOut();
     void WriteOut();
 
     TFileStream& file_;
