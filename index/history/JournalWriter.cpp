@@ -63,9 +63,10 @@ void JournalWriter::TakeOut()
 {
     if (!history_ || record_.start < 0)
         return;
-    // The index file was not touched. Taking the bytes written out again is
-    // tidiness; should that fail, the next open finds a record cut off (or
-    // one sealed whose ranges hold their old bytes) and cuts it.
+    // The index file holds its old bytes: never touched, or put back.
+    // Taking the record out again is tidiness; should that fail, the next
+    // open cuts off a record cut off, and puts a sealed one's old bytes
+    // back over themselves.
     try {
         if (created_) {
             history_.reset();
@@ -133,6 +134,9 @@ void JournalWriter::Append(const unsigned char* blocks, std::int64_t count)
 
 void JournalWriter::Commit(const std::vector<std::uint32_t>& digests)
 {
+    // Read before the file's first write, for a putting back to leave it
+    // as it found it.
+    modified_ = file_.ModificationTime();
     EmitRun();
     const std::vector<unsigned char> digestBytes = EncodeDigests(digests);
     out_.insert(out_.end(), digestBytes.begin(), digestBytes.end());
@@ -209,10 +213,14 @@ void JournalWriter::PutBack()
         throw EWriteError(UndoPendingText(file_));
     }
     done_ = true;
-    // Not flushed: should the record come back after a power cut, it puts
-    // back the bytes the file holds already.
+    // Backup and synchronisation tools go by the modification time: the
+    // file is left as it was found in that too. Should that fail, its bytes
+    // are as they were all the same.
     try {
-        history_->SetSize(record_.start);
+        file_.SetModificationTime(modified_);
     } catch (const Exception&) {
     }
+    // Not flushed: should the record come back after a power cut, it puts
+    // back the bytes the file holds already.
+    TakeOut();
 }

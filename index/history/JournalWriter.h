@@ -73,7 +73,8 @@ public:
 
     /// After a write or flush of the ranges failed: writes the old bytes
     /// back from the record (never trusting a second flush of pages whose
-    /// flush failed) and flushes them, then takes the record out.
+    /// flush failed) and flushes them, sets the file's modification time
+    /// back, then takes the record out (a history made for it with it).
     /// @throws EWriteError UndoPendingText when that fails too
     void PutBack();
 
@@ -93,6 +94,7 @@ private:
     std::int64_t written_ = 0;        // bytes of the record written
     std::exception_ptr failure_;      // of writing it, for Commit
     Checksum checksum_;
+    sysfile::FileTime modified_ = 0;  // the index file's, before the change
     bool committed_ = false;
     bool done_ = false;
 };

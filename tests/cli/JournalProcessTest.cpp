@@ -176,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Flushes, FailedFlushTest,
 
 // Where a request to stop reaches a single copy (strace sends it as the
 // call begins): from the end of its checks to its first write of Anim.idx
-// the file has not changed, and the change stops there.
+// the file has not changed, and the change stops there; from then on to the
+// commit point it is put back.
 struct StopPoint {
     const char* name;
     const char* call;  // the signal goes as the first such call begins...
@@ -197,6 +198,10 @@ const StopPoint StopPoints[] = {
     {"TheRecordFlushed", "fsync", nullptr, true, true},
     // The last call before the first write: the new history's name flushed.
     {"TheFolderFlushed", "fsync", ".", false, true},
+    // From the first write on, the block is put back, its modification time
+    // too.
+    {"TheFileWritten", "pwrite64", "Anim.idx", false, true},
+    {"TheFileFlushed", "fsync", "Anim.idx", true, true},
 };
 
 class StoppedChangeTest : public ::testing::TestWithParam<std::tuple<StopPoint, int>> {

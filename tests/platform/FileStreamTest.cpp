@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,6 +56,34 @@ TEST_F(FileStreamTest, AReadAfterAWriteSeesTheWrite)
     stream.Seek(60);
     stream.ReadBuffer(&byte, 1);
     EXPECT_EQ(byte, 2);
+}
+
+// A write's trace in the modification time can be taken back, to the
+// count of the file system (nanoseconds; on Windows steps of 100), before
+// 1970 too.
+TEST_F(FileStreamTest, AModificationTimeSetBackIsTheTimeBeforeTheWrite)
+{
+    using namespace std::chrono;
+    const std::pair<const char*, fs::file_time_type::duration> ages[] = {
+        {"a day ago", duration_cast<fs::file_time_type::duration>(hours(24) + nanoseconds(300))},
+        {"sixty years ago", duration_cast<fs::file_time_type::duration>(hours(24 * 366 * 60) + nanoseconds(123456700))},
+    };
+    for (const auto& [name, age] : ages) {
+        WriteFile("Anim.idx", Bytes(100, 1));
+        const fs::file_time_type before = fs::last_write_time("Anim.idx") - age;
+        fs::last_write_time("Anim.idx", before);
+        {
+            TFileStream stream("Anim.idx");
+            const sysfile::FileTime time = stream.ModificationTime();
+            const unsigned char two = 2;
+            stream.WriteBuffer(&two, 1);
+            stream.Flush();
+            EXPECT_NE(fs::last_write_time("Anim.idx"), before) << name << ": the write left the time as it was";
+            stream.SetModificationTime(time);
+            stream.Close();
+        }
+        EXPECT_EQ(fs::last_write_time("Anim.idx"), before) << name;
+    }
 }
 
 TEST_F(FileStreamTest, AShortReadIsAnErrorNotAPartialResult)
