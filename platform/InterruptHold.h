@@ -31,7 +31,7 @@ public:
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
 
-    /// Whether a request was noted.
+    /// Whether a request was noted; may be asked on any thread.
     static bool Requested();
 
     /// Ends the process as the noted request ends it: on POSIX by its
