@@ -1,4 +1,5 @@
 #include "index/BlockLayout.h"
+#include "tests/cli/Strace.h"
 #include "tests/support/IndexFixture.h"
 
 #include <gtest/gtest.h>
@@ -281,19 +282,20 @@ TEST(CommandLineFileTest, AFileThatCannotBeOpenedIsAnErrorThatSaysWhereAndWhy)
 
 // A look that must undo an interrupted copy first waits while another
 // program reads the file; Ctrl-C stops the wait at once, and nothing was
-// changed.
+// changed. strace sends it at the look's third lock call: its second try to
+// take the file exclusively, made while it waits.
 TEST(CommandLineFileTest, ALookWaitingForAnotherProgramStopsAtCtrlC)
 {
     WorkingFolder folder;
+    if (!StraceWorks())
+        GTEST_SKIP() << "strace cannot trace a program here";
     WriteFile("Anim.idx", FixtureIndex());
     WriteSealedJournal("Anim.idx-journal", FixtureIndex(), 203);
     ChildProcess reader("/usr/bin/flock", {"-s", "Anim.idx", "sleep", "10"});
-    for (int i = 0; i < 100 && OtherProcessCanLock("Anim.idx"); ++i)
+    for (int i = 0; i < 3000 && OtherProcessCanLock("Anim.idx"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ChildProcess look(BRENNVIK_CLI, {"status", "201"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    look.Signal(SIGINT);
-    const ProcessResult result = look.Wait();
+    const ProcessResult result = RunProcess(Strace, {"-f", "-o", "/dev/null", "-e", "trace=flock", "-e",
+                                                     "inject=flock:signal=INT:when=3", BRENNVIK_CLI, "status", "201"});
     reader.Signal(SIGTERM);
     EXPECT_EQ(result.status, -1) << "not ended by the signal";
     EXPECT_EQ(result.out, "");

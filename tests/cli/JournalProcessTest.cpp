@@ -3,6 +3,7 @@
 // whose flushes fail one at a time (strace's fault injection).
 
 #include "index/BlockLayout.h"
+#include "tests/cli/Strace.h"
 #include "tests/support/IndexFixture.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* Strace = "/usr/bin/strace";
-
-bool StraceWorks()
-{
-#ifdef BRENNVIK_SANITIZED
-    // LeakSanitizer cannot look for leaks in a process that is traced: the
-    // programs run under strace here go without that look.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-#endif
-    return fs::exists(Strace) && RunProcess(Strace, {"-o", "/dev/null", "/bin/true"}).status == 0;
-}
 
 // 2,000 blocks in use, then 2,000 empty ones: a range copy of the first
 // onto the second is made in more than one piece.
