@@ -194,10 +194,11 @@ std::optional<PlanRefusal> CheckPlan(TFileStream& file, const std::vector<Planne
     if (sideBySide) {
         const std::exception_ptr failure = sideBySide->Wait();
         if (failure) {
-            // The answer is the one a check of one range after the other
-            // gives, which reads no new range of the first copy refused by
-            // its source, nor of a later one: a failure there is no
-            // answer, and the new ranges after it are read here.
+            // The answer is the one a check on one thread gives (the
+            // sources, then the new ranges), which reads no new range of the
+            // first copy refused by its source, nor of a later one: a
+            // failure there is no answer, and the new ranges after it are
+            // read here.
             if (inTargetOrder[next] < firstEmptySource)
                 std::rethrow_exception(failure);
             checkNewRanges(next + 1, never, false);
