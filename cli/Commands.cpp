@@ -403,7 +403,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
         write(err, "brennvik-cli: " + ErrorBoxText(error) + '\n');
         status = ExitError;
     }
-    if (std::fflush(out) != 0 || outputLost) {
+    // A line flushed on its own (the outcome, shown as it comes) that could
+    // not be written leaves only the stream's error mark.
+    if (std::fflush(out) != 0 || std::ferror(out) || outputLost) {
         write(err, "brennvik-cli: Cannot write to standard output.\n");
         status = ExitError;
     }

@@ -5,5 +5,6 @@
 
 int main(int argc, char* argv[])
 {
+    KeepStandardStreamsTaken();
     return RunCommandLine(Utf8Arguments(argc, argv), stdout, stderr);
 }

@@ -7,6 +7,15 @@ void WriteUnderJournal(TFileStream& file, JournalWriter& journal, const std::fun
 {
     const InterruptHold hold;
     try {
+        const InterruptRollback rollback;
+        // A request to stop that came while the record was sealed and
+        // flushed: not a byte of the file has changed, and the record goes.
+        InterruptionPoint();
+    } catch (const EInterrupted&) {
+        journal.Withdraw();
+        throw;
+    }
+    try {
         // Until the commit point a request to end the command stops the
         // writing at its next piece, or once the flush returns, and the
         // change is put back, as any failure is.

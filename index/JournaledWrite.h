@@ -13,7 +13,9 @@
 /// write until the file is whole again, requests to end the process wait
 /// (InterruptHold): the journal makes the copy all or nothing, the hold
 /// spares the next open a recovery. One that a watch notes (the command
-/// line's Ctrl-C) stops the writing before the commit point, and the range
-/// is put back: EInterrupted then leaves, nothing changed.
+/// line's Ctrl-C) before the first write (while the record was committed)
+/// stops the change there, the record withdrawn; one during the writing
+/// stops it before the commit point, and the range is put back: EInterrupted
+/// then leaves, nothing changed.
 /// @throws EReadError, EWriteError, EInterrupted
 void WriteUnderJournal(TFileStream& file, JournalWriter& journal, const std::function<void()>& write);

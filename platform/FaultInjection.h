@@ -24,6 +24,7 @@ enum class SystemCall {
     Resize,      // a file cut or lengthened
     Rename,      // a file given the name of another, which goes (`renamedTo`)
     WriteBack,   // written bytes handed to the disk's write-out, not waited for
+    SetTime,     // a file's modification time set
 };
 
 struct InjectedFault {

@@ -193,6 +193,20 @@ void TFileStream::SetSize(std::int64_t size)
         RaiseWriteError();
 }
 
+sysfile::FileTime TFileStream::ModificationTime() const
+{
+    sysfile::FileTime time = 0;
+    if (sysfile::ModificationTime(handle_, time))
+        RaiseReadError();
+    return time;
+}
+
+void TFileStream::SetModificationTime(sysfile::FileTime time)
+{
+    if (sysfile::SetModificationTime(handle_, time))
+        RaiseWriteError();
+}
+
 void TFileStream::Flush()
 {
     unsentBytes_ = 0;

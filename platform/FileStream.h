@@ -99,6 +99,13 @@ public:
     /// Cuts the file to `size` bytes. @throws EWriteError
     void SetSize(std::int64_t size);
 
+    /// When the file was last written. @throws EReadError
+    sysfile::FileTime ModificationTime() const;
+
+    /// Sets when the file was last written (a time ModificationTime gave).
+    /// @throws EWriteError
+    void SetModificationTime(sysfile::FileTime time);
+
     /// Pushes written bytes to stable storage. @throws EWriteError
     void Flush();
 

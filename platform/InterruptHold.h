@@ -31,7 +31,7 @@ public:
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
 
-    /// Whether a request was noted.
+    /// Whether a request was noted; may be asked on any thread.
     static bool Requested();
 
     /// Ends the process as the noted request ends it: on POSIX by its
@@ -56,5 +56,6 @@ public:
 
 /// A point where long work may stop: outside every hold, a request that a
 /// watch noted stops it; inside one, while an InterruptRollback lives, one
-/// that a watch would note does. @throws EInterrupted
+/// that a watch noted before the hold, or would note, does.
+/// @throws EInterrupted
 void InterruptionPoint();

@@ -5,6 +5,14 @@
 #include <string_view>
 #include <vector>
 
+/// Where standard input, output or error is closed, takes its number with
+/// the null device, opened the other way round (standard output for
+/// reading), so that using it fails as on a closed stream while no file the
+/// program opens gets that number: an Anim.idx opened as standard output
+/// would take every line printed. To be called first thing. On Windows,
+/// nothing: a file's handle never becomes a standard stream.
+void KeepStandardStreamsTaken();
+
 /// The program's arguments after its name, as UTF-8 on every system (on
 /// Windows they are taken from the wide command line, whatever the code page).
 std::vector<std::string> Utf8Arguments(int argc, char* argv[]);

@@ -94,6 +94,17 @@ std::error_code ResolvedName(Handle handle, const std::string& name, std::string
 /// The file's length in bytes.
 std::error_code Size(Handle handle, std::int64_t& size);
 
+/// When a file was last written, in the system's own count (nanoseconds
+/// since 1970 on POSIX, steps of 100 nanoseconds since 1601 on Windows):
+/// only ever handed back to SetModificationTime.
+using FileTime = std::int64_t;
+
+/// When the file was last written.
+std::error_code ModificationTime(Handle handle, FileTime& time);
+
+/// Sets when the file was last written, its other times left as they are.
+std::error_code SetModificationTime(Handle handle, FileTime time);
+
 /// Reads up to `count` bytes at `offset`, retrying interrupted and partial
 /// transfers; `done` is less than `count` only at the end of the file.
 std::error_code ReadAt(Handle handle, std::int64_t offset, void* buffer, std::size_t count,

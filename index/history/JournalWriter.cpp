@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/InterruptHold.h"
 
 #include <array>
 #include <chrono>
@@ -54,11 +55,18 @@ JournalWriter::JournalWriter(TFileStream& file, const std::vector<JournalRange>&
 
 JournalWriter::~JournalWriter()
 {
-    if (committed_ || done_ || !history_ || record_.start < 0)
+    if (!committed_ && !done_)
+        TakeOut();
+}
+
+void JournalWriter::TakeOut()
+{
+    if (!history_ || record_.start < 0)
         return;
-    // Never committed: the index file was not touched. Taking the bytes
-    // written out again is tidiness; should that fail, the next open finds
-    // a record cut off and cuts it.
+    // The index file holds its old bytes: never touched, or put back.
+    // Taking the record out again is tidiness; should that fail, the next
+    // open cuts off a record cut off, and puts a sealed one's old bytes
+    // back over themselves.
     try {
         if (created_) {
             history_.reset();
@@ -126,12 +134,19 @@ void JournalWriter::Append(const unsigned char* blocks, std::int64_t count)
 
 void JournalWriter::Commit(const std::vector<std::uint32_t>& digests)
 {
+    // Read before the file's first write, for a putting back to leave it
+    // as it found it.
+    modified_ = file_.ModificationTime();
     EmitRun();
     const std::vector<unsigned char> digestBytes = EncodeDigests(digests);
     out_.insert(out_.end(), digestBytes.begin(), digestBytes.end());
     WriteOut();
     if (failure_)
         std::rethrow_exception(failure_);
+    // A request to stop that came while the record was gathered or written
+    // is answered before it is sealed and flushed: a record of many
+    // different old blocks takes a while to reach the disk.
+    InterruptionPoint();
     record_.length = written_ + static_cast<std::int64_t>(TrailerSize);
     record_.digestsLength = static_cast<std::int64_t>(digestBytes.size());
     record_.state = RecordState::Pending;
@@ -180,6 +195,12 @@ void JournalWriter::Finish()
         TrimHistory(historyName_, HistoryLimit, HistoryTrimmedSize, crossed);
 }
 
+void JournalWriter::Withdraw()
+{
+    TakeOut();
+    done_ = true;
+}
+
 void JournalWriter::PutBack()
 {
     // The record was sealed when committed; read back otherwise, the disk
@@ -192,10 +213,14 @@ void JournalWriter::PutBack()
         throw EWriteError(UndoPendingText(file_));
     }
     done_ = true;
-    // Not flushed: should the record come back after a power cut, it puts
-    // back the bytes the file holds already.
+    // Backup and synchronisation tools go by the modification time: the
+    // file is left as it was found in that too. Should that fail, its bytes
+    // are as they were all the same.
     try {
-        history_->SetSize(record_.start);
+        file_.SetModificationTime(modified_);
     } catch (const Exception&) {
     }
+    // Not flushed: should the record come back after a power cut, it puts
+    // back the bytes the file holds already.
+    TakeOut();
 }

@@ -53,9 +53,16 @@ public:
 
     /// Seals the record with the digests of the new blocks the change will
     /// write (BlockDigest, in the order of the ranges) and pushes it to
-    /// stable storage: from then on the ranges may change.
-    /// @throws EFCreateError "Cannot create file Anim.idx-history", EFOpenError, EWriteError
+    /// stable storage: from then on the ranges may change. A request to stop
+    /// (InterruptionPoint) that came before it is sealed leaves it
+    /// uncommitted.
+    /// @throws EFCreateError "Cannot create file Anim.idx-history", EFOpenError, EWriteError,
+    ///         EInterrupted
     void Commit(const std::vector<std::uint32_t>& digests);
+
+    /// After Commit, before any byte of the ranges changed: takes the record
+    /// out of the history again, as one never committed.
+    void Withdraw();
 
     /// Once the new bytes are flushed: marks the record made and flushes
     /// that, and the change stands. Then trims the history if it has grown
@@ -67,12 +74,14 @@ public:
 
     /// After a write or flush of the ranges failed: writes the old bytes
     /// back from the record (never trusting a second flush of pages whose
-    /// flush failed) and flushes them, then takes the record out.
+    /// flush failed) and flushes them, sets the file's modification time
+    /// back, then takes the record out (a history made for it with it).
     /// @throws EWriteError UndoPendingText when that fails too
     void PutBack();
 
 private:
     void EmitRun();
+    void TakeOut();
     void WriteOut();
 
     TFileStream& file_;
@@ -86,6 +95,7 @@ private:
     std::int64_t written_ = 0;        // bytes of the record written
     std::exception_ptr failure_;      // of writing it, for Commit
     Checksum checksum_;
+    sysfile::FileTime modified_ = 0;  // the index file's, before the change
     bool committed_ = false;
     bool done_ = false;
 };

@@ -5,6 +5,7 @@
 #include "index/history/RecordFormat.h"
 #include "index/plan/BlockWindow.h"
 #include "index/plan/PlanRanges.h"
+#include "platform/InterruptHold.h"
 #include "platform/ShowMessage.h"
 
 #include <algorithm>
@@ -54,12 +55,11 @@ public:
     SideWork(const SideWork&) = delete;
     SideWork& operator=(const SideWork&) = delete;
 
-    /// Waits for the work's end, and raises what it raised.
-    void Wait()
+    /// Waits for the work's end, and hands back what it raised, if anything.
+    std::exception_ptr Wait()
     {
         thread_.join();
-        if (failure_)
-            std::rethrow_exception(failure_);
+        return failure_;
     }
 
 private:
@@ -108,16 +108,27 @@ std::optional<PlanRefusal> CheckPlan(TFileStream& file, const std::vector<Planne
     // copies after it decide nothing, and are not read, or no further.
     std::atomic<std::size_t> firstEmptySource = readable;
 
-    // Only the thread that calls CheckPlan tells the progress (`tell`).
-    const auto checkNewRanges = [&](const std::atomic<bool>& stop, bool tell) {
+    // The new ranges from the `from`-th in the file's order on. Only the
+    // thread that calls CheckPlan tells the progress, which is where it
+    // stops at a request to; the side thread looks for a request itself,
+    // at each chunk, and notes that one cut it short. `next` is where it
+    // has come: read by the caller once the side thread has ended.
+    std::size_t next = 0;
+    bool cutShort = false;
+    const auto checkNewRanges = [&](std::size_t from, const std::atomic<bool>& stop, bool onSide) {
         BlockWindow window(file, fileSize);
-        for (const std::size_t at : inTargetOrder) {
+        for (next = from; next < inTargetOrder.size(); ++next) {
+            const std::size_t at = inTargetOrder[next];
             if (at >= firstEmptySource)
                 continue;
             const PlannedCopy& copy = copies[at];
             const auto visit = [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
                 if (stop || at >= firstEmptySource)
                     return false;
+                if (onSide && InterruptWatch::Requested()) {
+                    cutShort = true;
+                    return false;
+                }
                 for (std::int64_t i = 0; i < blocks; ++i) {
                     if (BlockBytesInUse(bytes + i * BlockSize)) {
                         found[at].usedNew = copy.target + place + i;
@@ -126,18 +137,20 @@ std::optional<PlanRefusal> CheckPlan(TFileStream& file, const std::vector<Planne
                 }
                 journal(bytes, blocks);
                 read += blocks;
-                if (tell)
+                if (!onSide)
                     ShowProgress(stage, read / 2, total);
                 return true;
             };
             window.Visit(copy.target, copy.count.value_or(1), visit);
+            if (cutShort)
+                return;
         }
     };
     // A long plan's new ranges are checked while its sources are.
     std::optional<SideWork> sideBySide;
     if (total >= SideBySideFrom) {
         try {
-            sideBySide.emplace([&](const std::atomic<bool>& stop) { checkNewRanges(stop, false); });
+            sideBySide.emplace([&](const std::atomic<bool>& stop) { checkNewRanges(0, stop, true); });
         } catch (const std::system_error&) {
             // No thread to be had (its stack past a cap on memory, say):
             // the new ranges are checked after the sources, as for a short
@@ -177,12 +190,24 @@ std::optional<PlanRefusal> CheckPlan(TFileStream& file, const std::vector<Planne
         window.Visit(copy.source, copy.count.value_or(1), visit);
     }
 
+    const std::atomic<bool> never = false;
     if (sideBySide) {
-        sideBySide->Wait();
+        const std::exception_ptr failure = sideBySide->Wait();
+        if (failure) {
+            // The answer is the one a check on one thread gives (the
+            // sources, then the new ranges), which reads no new range of the
+            // first copy refused by its source, nor of a later one: a
+            // failure there is no answer, and the new ranges after it are
+            // read here.
+            if (inTargetOrder[next] < firstEmptySource)
+                std::rethrow_exception(failure);
+            checkNewRanges(next + 1, never, false);
+        }
+        // Where a request that cut the side thread's reads short, and left
+        // its findings part made, stops the check.
         ShowProgress(stage, read / 2, total);
     } else {
-        const std::atomic<bool> never = false;
-        checkNewRanges(never, true);
+        checkNewRanges(0, never, false);
     }
 
     for (std::size_t at = 0; at < readable; ++at) {

@@ -23,7 +23,10 @@ using CopyDigests = std::vector<std::vector<std::uint32_t>>;
 /// copies that can decide the answer are read: none from the first refused
 /// by its numbers on, none from the first whose new range meets an earlier
 /// one's on (but that one's own), and no new range from the first refused by
-/// its source on.
+/// its source on. A read that fails is the answer only where one thread,
+/// reading the sources and then the new ranges, would meet it. A request to
+/// stop (InterruptWatch) stops both threads at their next chunk.
+/// @throws EReadError, EInterrupted
 std::optional<PlanRefusal> CheckPlan(TFileStream& file, const std::vector<PlannedCopy>& copies,
                                      const std::vector<std::size_t>& inTargetOrder,
                                      const std::function<void(const unsigned char* blocks, std::int64_t count)>& journal,

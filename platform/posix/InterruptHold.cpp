@@ -148,8 +148,9 @@ InterruptRollback::~InterruptRollback()
 void InterruptionPoint()
 {
     // Inside a hold a signal that came waits in `pending`: the watch notes
-    // it once the hold ends.
-    const bool requested = depth == 0 ? noted != 0 : rollbacks > 0 && watching && pending != 0;
+    // it once the hold ends. One the watch noted before the hold was taken
+    // stops a rollback's work as well: it came before the work began.
+    const bool requested = depth == 0 ? noted != 0 : rollbacks > 0 && watching && (pending != 0 || noted != 0);
     if (requested)
         throw EInterrupted();
 }

@@ -2,10 +2,26 @@
 
 #include "platform/ProcessArguments.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
+
+void KeepStandardStreamsTaken()
+{
+    for (const int number : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(number, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest number free is this one, those before it being taken.
+        const int null = open("/dev/null", number == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (null != -1 && null != number) {
+            dup2(null, number);
+            close(null);
+        }
+    }
+}
 
 std::vector<std::string> Utf8Arguments(int argc, char* argv[])
 {

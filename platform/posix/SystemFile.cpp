@@ -28,6 +28,8 @@ std::error_code LastError()
     return {errno, std::generic_category()};
 }
 
+constexpr FileTime NanosecondsPerSecond = 1'000'000'000;
+
 // What the hook is told of a call on an open file.
 CallDetails On(Handle handle, std::int64_t offset = 0, const void* bytes = nullptr, std::size_t count = 0)
 {
@@ -419,6 +421,26 @@ std::error_code CopyWithin(Handle handle, std::int64_t source, std::int64_t targ
     (void)handle, (void)source, (void)target, (void)count;
     return std::make_error_code(std::errc::not_supported);
 #endif
+}
+
+std::error_code ModificationTime(Handle handle, FileTime& time)
+{
+    struct stat info {};
+    if (Calling(SystemCall::Stat, [&] { return fstat(static_cast<int>(handle), &info); }, On(handle)) == -1)
+        return LastError();
+    time = FileTime{info.st_mtim.tv_sec} * NanosecondsPerSecond + info.st_mtim.tv_nsec;
+    return {};
+}
+
+std::error_code SetModificationTime(Handle handle, FileTime time)
+{
+    // The nanoseconds of a time before 1970 are counted up from its second.
+    const FileTime seconds = time / NanosecondsPerSecond - (time % NanosecondsPerSecond < 0 ? 1 : 0);
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {static_cast<time_t>(seconds), static_cast<long>(time - seconds * NanosecondsPerSecond)}};
+    return Calling(SystemCall::SetTime, [&] { return futimens(static_cast<int>(handle), times); }, On(handle)) == -1
+        ? LastError()
+        : std::error_code{};
 }
 
 std::error_code SetSize(Handle handle, std::int64_t size)

@@ -135,8 +135,9 @@ void InterruptionPoint()
 {
     // Inside a hold an event that came waits in the handler's thread: the
     // watch notes it once the hold ends (a closing console ends the
-    // process then, the work put back).
-    const bool requested = depth == 0 ? noted != 0 : rollbacks > 0 && watching && interrupted;
+    // process then, the work put back). One the watch noted before the
+    // hold was taken stops a rollback's work as well.
+    const bool requested = depth == 0 ? noted != 0 : rollbacks > 0 && watching && (interrupted || noted != 0);
     if (requested)
         throw EInterrupted();
 }

@@ -12,6 +12,11 @@
 #include <memory>
 #include <shellapi.h>
 
+void KeepStandardStreamsTaken()
+{
+    // A file opened here gets a handle of its own, never a stream's number.
+}
+
 std::vector<std::string> Utf8Arguments(int, char*[])
 {
     int count = 0;

@@ -517,6 +517,28 @@ std::error_code CopyWithin(Handle, std::int64_t, std::int64_t, std::size_t, std:
     return std::make_error_code(std::errc::not_supported);
 }
 
+std::error_code ModificationTime(Handle handle, FileTime& time)
+{
+    if (const auto fault = Injected(SystemCall::Stat, On(handle)))
+        return fault;
+    FILETIME written{};
+    if (!GetFileTime(AsHandle(handle), nullptr, nullptr, &written))
+        return LastError();
+    time = static_cast<FileTime>(std::uint64_t{written.dwHighDateTime} << 32 | written.dwLowDateTime);
+    return {};
+}
+
+std::error_code SetModificationTime(Handle handle, FileTime time)
+{
+    if (const auto fault = Injected(SystemCall::SetTime, On(handle)))
+        return fault;
+    const auto count = static_cast<std::uint64_t>(time);
+    const FILETIME written{static_cast<DWORD>(count), static_cast<DWORD>(count >> 32)};
+    // Set through the handle that wrote, so that its close, where the file
+    // system notes a handle's writes, leaves the time as set.
+    return SetFileTime(AsHandle(handle), nullptr, nullptr, &written) ? std::error_code{} : LastError();
+}
+
 std::error_code SetSize(Handle handle, std::int64_t size)
 {
     if (const auto fault = Injected(SystemCall::Resize, On(handle, size)))

@@ -1,4 +1,5 @@
 #include "index/BlockLayout.h"
+#include "tests/cli/Strace.h"
 #include "tests/support/IndexFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -280,19 +282,20 @@ TEST(CommandLineFileTest, AFileThatCannotBeOpenedIsAnErrorThatSaysWhereAndWhy)
 
 // A look that must undo an interrupted copy first waits while another
 // program reads the file; Ctrl-C stops the wait at once, and nothing was
-// changed.
+// changed. strace sends it at the look's third lock call: its second try to
+// take the file exclusively, made while it waits.
 TEST(CommandLineFileTest, ALookWaitingForAnotherProgramStopsAtCtrlC)
 {
     WorkingFolder folder;
+    if (!StraceWorks())
+        GTEST_SKIP() << "strace cannot trace a program here";
     WriteFile("Anim.idx", FixtureIndex());
     WriteSealedJournal("Anim.idx-journal", FixtureIndex(), 203);
     ChildProcess reader("/usr/bin/flock", {"-s", "Anim.idx", "sleep", "10"});
-    for (int i = 0; i < 100 && OtherProcessCanLock("Anim.idx"); ++i)
+    for (int i = 0; i < 3000 && OtherProcessCanLock("Anim.idx"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ChildProcess look(BRENNVIK_CLI, {"status", "201"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    look.Signal(SIGINT);
-    const ProcessResult result = look.Wait();
+    const ProcessResult result = RunProcess(Strace, {"-f", "-o", "/dev/null", "-e", "trace=flock", "-e",
+                                                     "inject=flock:signal=INT:when=3", BRENNVIK_CLI, "status", "201"});
     reader.Signal(SIGTERM);
     EXPECT_EQ(result.status, -1) << "not ended by the signal";
     EXPECT_EQ(result.out, "");
@@ -300,17 +303,62 @@ TEST(CommandLineFileTest, ALookWaitingForAnotherProgramStopsAtCtrlC)
     EXPECT_TRUE(std::filesystem::exists("Anim.idx-journal"));
 }
 
-// Output that cannot be written is an error, never a success.
-TEST(CommandLineFileTest, OutputThatCannotBeWrittenIsAnError)
+// Output that cannot be written, to a full disk or a closed standard
+// output, is an error, never a success, even where the outcome line alone
+// is lost: the change stays made (or refused), and the error says the rest.
+struct LostOutput {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool copied;  // the command leaves 201 copied onto 202
+    bool undo = false;  // the copy is made first, and taken back
+};
+
+void PrintTo(const LostOutput& row, std::ostream* out)
 {
+    *out << row.name;
+}
+
+class LostOutputTest : public ::testing::TestWithParam<std::tuple<LostOutput, const char*>> {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_P(LostOutputTest, IsAnErrorAndTheFileIsAsTheCommandLeftIt)
+{
+    const auto& [row, redirection] = GetParam();
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
-    WorkingFolder folder;
-    WriteFile("Anim.idx", EmptyIndex(3));
-    const ProcessResult result = RunProcess("/bin/sh", {"-c", "exec \"$0\" free >/dev/full", BRENNVIK_CLI});
+    WriteFile("Anim.idx", FixtureIndex());
+    WriteFile("one.plan", Bytes{'2', '0', '1', ' ', '2', '0', '2', '\n'});
+    if (row.undo) {
+        ASSERT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "201", "202"}).out, "Усё!\n");
+    }
+    std::vector<std::string> arguments{"-c", std::string("exec \"$0\" \"$@\" ") + redirection, BRENNVIK_CLI};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const ProcessResult result = RunProcess("/bin/sh", arguments);
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "brennvik-cli: Cannot write to standard output.\n");
+    EXPECT_TRUE(result.err.ends_with("brennvik-cli: Cannot write to standard output.\n")) << result.err;
+    // A closed standard output never lets a line of it into the file.
+    EXPECT_TRUE(ReadFile("Anim.idx") == (row.copied ? WithBlockCopied(FixtureIndex(), 201, 202) : FixtureIndex()))
+        << "Anim.idx is not as the command leaves it";
 }
+
+const LostOutput LostOutputs[] = {
+    {"Free", {"free"}, false},
+    {"Status", {"status", "201"}, false},
+    {"Copy", {"copy", "201", "202"}, true},
+    {"Range", {"copy", "201", "202", "--count", "1"}, true},
+    {"Plan", {"apply", "one.plan"}, true},
+    {"Undo", {"undo"}, false, true},
+    {"Refusal", {"copy", "201", "203"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LostOutputTest,
+                         ::testing::Combine(::testing::ValuesIn(LostOutputs), ::testing::Values(">/dev/full", ">&-")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param)[1] == '&' ? "ToAClosedOutput" : "ToAFullDisk");
+                         });
 
 // A file with no empty block: a run looked for says how far it looked.
 TEST(CommandLineFileTest, ARunThatFindsNoEmptyBlockSaysWhereItLooked)

@@ -3,32 +3,24 @@
 // whose flushes fail one at a time (strace's fault injection).
 
 #include "index/BlockLayout.h"
+#include "tests/cli/Strace.h"
 #include "tests/support/IndexFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* Strace = "/usr/bin/strace";
-
-bool StraceWorks()
-{
-#ifdef BRENNVIK_SANITIZED
-    // LeakSanitizer cannot look for leaks in a process that is traced: the
-    // programs run under strace here go without that look.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-#endif
-    return fs::exists(Strace) && RunProcess(Strace, {"-o", "/dev/null", "/bin/true"}).status == 0;
-}
 
 // 2,000 blocks in use, then 2,000 empty ones: a range copy of the first
 // onto the second is made in more than one piece.
@@ -170,6 +162,94 @@ INSTANTIATE_TEST_SUITE_P(Flushes, FailedFlushTest,
                          ::testing::Values(FailedFlush{"OfTheRecord", 1}, FailedFlush{"OfItsFolder", 2},
                                            FailedFlush{"OfTheFile", 3}, FailedFlush{"AtTheCommitPoint", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where a request to stop reaches a single copy (strace sends it as the
+// call begins): from the end of its checks to its first write of Anim.idx
+// the file has not changed, and the change stops there; from then on to the
+// commit point it is put back.
+struct StopPoint {
+    const char* name;
+    const char* call;  // the signal goes as the first such call begins...
+    const char* path;  // ... about this file or folder, if given
+    bool historyThere;  // a change is recorded before
+    bool sealed;        // the record is sealed by then: else it never is
+};
+
+void PrintTo(const StopPoint& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const StopPoint StopPoints[] = {
+    // The first call after the checks: the history made for the record.
+    {"TheHistoryMade", "openat", "Anim.idx-history", false, false},
+    {"TheRecordWritten", "pwrite64", nullptr, false, false},
+    {"TheRecordFlushed", "fsync", nullptr, true, true},
+    // The last call before the first write: the new history's name flushed.
+    {"TheFolderFlushed", "fsync", ".", false, true},
+    // From the first write on, the block is put back, its modification time
+    // too.
+    {"TheFileWritten", "pwrite64", "Anim.idx", false, true},
+    {"TheFileFlushed", "fsync", "Anim.idx", true, true},
+};
+
+class StoppedChangeTest : public ::testing::TestWithParam<std::tuple<StopPoint, int>> {
+protected:
+    WorkingFolder folder;
+};
+
+TEST_P(StoppedChangeTest, ChangesNothingAndEndsByTheSignal)
+{
+    const auto& [point, signal] = GetParam();
+    if (!StraceWorks())
+        GTEST_SKIP() << "strace cannot trace a program here";
+    WriteFile("Anim.idx", Before());
+    if (point.historyThere) {
+        ASSERT_EQ(RunProcess(BRENNVIK_CLI, {"copy", "200", "3000"}).out, "Усё!\n");
+    }
+    const Bytes file = ReadFile("Anim.idx");
+    const Bytes history = point.historyThere ? ReadFile("Anim.idx-history") : Bytes{};
+    // Long past, so that any write shows.
+    const fs::file_time_type modified = fs::last_write_time("Anim.idx") - std::chrono::hours(24 * 365);
+    fs::last_write_time("Anim.idx", modified);
+
+    std::vector<std::string> arguments{"-f", "-o", "trace"};
+    if (point.path) {
+        // In full, as its descriptor leads there (one there resolved, as
+        // strace would otherwise say on standard error); one yet to be made
+        // also as the program names it.
+        if (fs::exists(point.path))
+            arguments.insert(arguments.end(), {"-P", fs::canonical(point.path).string()});
+        else
+            arguments.insert(arguments.end(), {"-P", point.path, "-P", (fs::canonical(".") / point.path).string()});
+    }
+    arguments.insert(arguments.end(), {"-e", std::string("trace=fsync,") + point.call, "-e",
+                                       std::string("inject=") + point.call + ":signal=" + sigabbrev_np(signal) + ":when=1",
+                                       BRENNVIK_CLI, "copy", "200", "2200"});
+    const ProcessResult copy = RunProcess(Strace, arguments);
+    EXPECT_EQ(copy.signal, signal) << "exit status " << copy.status;
+    EXPECT_EQ(copy.out, "");
+    EXPECT_EQ(copy.err, "brennvik-cli: interrupted: nothing was changed\n");
+    EXPECT_TRUE(ReadFile("Anim.idx") == file) << "Anim.idx changed";
+    EXPECT_EQ(fs::last_write_time("Anim.idx"), modified) << "Anim.idx's modification time moved";
+    if (!point.sealed) {
+        const Bytes trace = ReadFile("trace");
+        EXPECT_EQ(std::string(trace.begin(), trace.end()).find("fsync("), std::string::npos)
+            << "the record was sealed and flushed after the request";
+    }
+    if (point.historyThere) {
+        EXPECT_TRUE(ReadFile("Anim.idx-history") == history) << "the history changed";
+    } else {
+        EXPECT_FALSE(fs::exists("Anim.idx-history")) << "a history was left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, StoppedChangeTest,
+                         ::testing::Combine(::testing::ValuesIn(StopPoints), ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "By" +
+                                    sigabbrev_np(std::get<1>(info.param));
+                         });
 
 TEST(InterruptedRecoveryTest, ACtrlCWhileACopyIsUndoneWaitsUntilItIsWhole)
 {

@@ -1,16 +1,24 @@
 #include "index/BlockLayout.h"
+#include "index/CopyPlan.h"
 #include "index/CopyRange.h"
+#include "index/OpenIndexFile.h"
+#include "index/plan/PlanCheck.h"
 #include "index/UndoChange.h"
 #include "platform/Exception.h"
 #include "platform/FaultInjection.h"
+#include "platform/InterruptHold.h"
 #include "platform/ShowMessage.h"
 #include "tests/support/IndexFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,5 +216,163 @@ TEST(LongRangeCopyTest, AnEarlyAnswerStopsTheReadOfTheNewRange)
         EXPECT_EQ(ReadFile("Anim.idx"), file) << row.name;
     }
 }
+
+// Waits until `flag` is set, a minute at the most: the bound of a hang.
+// Never in a fault hook, which sees the calls of both threads one at a time.
+void WaitFor(const std::atomic<bool>& flag)
+{
+    for (int i = 0; i < 6000 && !flag; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// How many reads the sources of the copies take: one a chunk.
+constexpr int SourceChunks = (Count + ChunkBlocks - 1) / ChunkBlocks;
+
+// A new range's read fails on its thread before the sources show one of
+// their blocks empty, which a check on one thread (the sources, then the new
+// ranges) finds first: the answer is the one that check gives, never the
+// failure, whatever thread could be had.
+TEST(LongRangeCopyTest, AFailureThatOneThreadWouldNotMeetIsNoAnswer)
+{
+    const struct {
+        const char* name;
+        std::vector<PlannedCopy> copies;
+        std::int32_t usedNew;  // a new block in use, if any
+        std::size_t refused;   // the copy refused...
+        std::string text;      // ... and why
+    } rows[] = {
+        {"a range", {{Source, Target, Count}}, 0, 0, "Исходный блок " + std::to_string(Target - 1) + " пуст!"},
+        // The second copy's new range, whose read fails, comes first in the
+        // file; the first's, after it, holds a block in use.
+        {"a plan",
+         {{Source, Target + Count / 2, Count / 2}, {Source + Count / 2, Target, Count / 2}},
+         Target + Count - 100,
+         0,
+         "Новый блок " + std::to_string(Target + Count - 100) + " используется!"},
+    };
+    for (const auto& row : rows) {
+        WorkingFolder folder;
+        Bytes file = LongIndex();
+        SetFirstField(file, Target - 1, (Target - 1) % 175, -1);
+        if (row.usedNew)
+            SetFirstField(file, row.usedNew, 0, 7);
+        WriteFile("Anim.idx", file);
+        std::atomic<int> sourceReads = 0;
+        std::atomic<bool> failed = false;
+        std::optional<PlanRefusal> refusal;
+        std::string error;
+        {
+            FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
+                if (call != SystemCall::Read || details.file != "Anim.idx")
+                    return InjectedFault{};
+                if (!InNewRange(details)) {
+                    ++sourceReads;
+                    return InjectedFault{};
+                }
+                if (details.offset < BlockOffset(Target + Count / 4) || details.offset >= BlockOffset(Target + Count / 2))
+                    return InjectedFault{};
+                failed = true;
+                return InjectedFault{EIO, 0};
+            });
+            // The sources' last chunk, which holds the empty block, is read
+            // once that failure has come.
+            const ProgressPresenter before = SetProgressPresenter([&](const ProgressStage&, std::int64_t, std::int64_t) {
+                if (sourceReads == SourceChunks - 1)
+                    WaitFor(failed);
+            });
+            try {
+                const auto held = OpenIndexFile();
+                refusal = MakeCopies(*held, row.copies, "test");
+            } catch (const Exception& raised) {
+                error = raised.Message();
+            }
+            SetProgressPresenter(before);
+        }
+        EXPECT_TRUE(failed) << row.name << ": the new range's read did not fail";
+        EXPECT_EQ(error, "") << row.name;
+        ASSERT_TRUE(refusal) << row.name;
+        EXPECT_EQ(refusal->copy, row.refused) << row.name;
+        EXPECT_EQ(refusal->text, row.text) << row.name;
+        EXPECT_TRUE(ReadFile("Anim.idx") == file) << row.name;
+        EXPECT_FALSE(std::filesystem::exists("Anim.idx-history")) << row.name;
+    }
+}
+
+#ifndef _WIN32
+// A request to stop once the sources are all read, the new ranges' read
+// under way on its thread: that read stops at its next chunk, and the check
+// with EInterrupted; of a range, and of a plan of many copies, which are
+// read one after another.
+TEST(LongRangeCopyTest, ARequestToStopEndsTheReadOfTheNewRangesAtTheirNextChunk)
+{
+    struct Row {
+        const char* name;
+        std::vector<PlannedCopy> copies;
+        int sourceReads;  // one a chunk, or a copy of a chunk
+    };
+    std::vector<PlannedCopy> chunks;
+    for (std::int32_t place = 0; place + ChunkBlocks <= Count; place += ChunkBlocks)
+        chunks.push_back({Source + place, Target + place, std::int32_t{ChunkBlocks}});
+    const Row rows[] = {
+        {"a range", {{Source, Target, Count}}, SourceChunks},
+        {"a plan", chunks, static_cast<int>(chunks.size())},
+    };
+    for (const Row& row : rows) {
+        WorkingFolder folder;
+        WriteFile("Anim.idx", LongIndex());
+        // The watch takes SIGINT from this handler and, once it ends, raises
+        // the request it noted to it.
+        struct sigaction quiet {};
+        struct sigaction previous {};
+        quiet.sa_handler = [](int) {};
+        sigemptyset(&quiet.sa_mask);
+        sigaction(SIGINT, &quiet, &previous);
+        std::atomic<int> sourceReads = 0;
+        std::atomic<bool> requested = false;
+        std::atomic<int> newReadsAfter = 0;
+        std::string error;
+        {
+            const InterruptWatch watch;
+            FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
+                if (call == SystemCall::Read && details.file == "Anim.idx") {
+                    if (!InNewRange(details))
+                        ++sourceReads;
+                    else if (requested)
+                        ++newReadsAfter;
+                }
+                return InjectedFault{};
+            });
+            // Told on the asking thread past its point of stopping: after
+            // the sources' last read, the last time before it waits for the
+            // new ranges.
+            const ProgressPresenter before = SetProgressPresenter([&](const ProgressStage&, std::int64_t, std::int64_t) {
+                if (sourceReads == row.sourceReads && !requested) {
+                    std::raise(SIGINT);
+                    requested = true;
+                }
+            });
+            TFileStream file("Anim.idx", TFileMode::OpenShared);
+            std::vector<std::size_t> inTargetOrder(row.copies.size());
+            std::iota(inTargetOrder.begin(), inTargetOrder.end(), std::size_t{0});
+            bool chained = false;
+            // Called on the new ranges' thread after each chunk: the first
+            // waits for the request.
+            const auto journal = [&](const unsigned char*, std::int64_t) { WaitFor(requested); };
+            try {
+                CheckPlan(file, row.copies, inTargetOrder, journal, chained, nullptr);
+            } catch (const EInterrupted&) {
+                error = "interrupted";
+            } catch (const Exception& raised) {
+                error = raised.Message();
+            }
+            SetProgressPresenter(before);
+        }
+        sigaction(SIGINT, &previous, nullptr);
+        EXPECT_TRUE(requested) << row.name;
+        EXPECT_EQ(error, "interrupted") << row.name;
+        EXPECT_LE(newReadsAfter, 1) << row.name << ": of the new ranges' " << SourceChunks << " chunks";
+    }
+}
+#endif
 
 } // namespace

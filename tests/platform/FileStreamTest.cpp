@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,6 +56,34 @@ TEST_F(FileStreamTest, AReadAfterAWriteSeesTheWrite)
     stream.Seek(60);
     stream.ReadBuffer(&byte, 1);
     EXPECT_EQ(byte, 2);
+}
+
+// A write's trace in the modification time can be taken back, to the
+// count of the file system, before 1970 too. The times are read through the
+// stream: the standard library of the Windows build counts whole seconds.
+TEST_F(FileStreamTest, AModificationTimeSetBackIsTheTimeBeforeTheWrite)
+{
+    using namespace std::chrono;
+    const std::pair<const char*, fs::file_time_type::duration> ages[] = {
+        {"a day ago", duration_cast<fs::file_time_type::duration>(hours(24) + nanoseconds(300))},
+        {"sixty years ago", duration_cast<fs::file_time_type::duration>(hours(24 * 366 * 60) + nanoseconds(123456700))},
+    };
+    for (const auto& [name, age] : ages) {
+        WriteFile("Anim.idx", Bytes(100, 1));
+        fs::last_write_time("Anim.idx", fs::last_write_time("Anim.idx") - age);
+        sysfile::FileTime before = 0;
+        {
+            TFileStream stream("Anim.idx");
+            before = stream.ModificationTime();
+            const unsigned char two = 2;
+            stream.WriteBuffer(&two, 1);
+            stream.Flush();
+            EXPECT_NE(stream.ModificationTime(), before) << name << ": the write left the time as it was";
+            stream.SetModificationTime(before);
+            stream.Close();
+        }
+        EXPECT_EQ(TFileStream("Anim.idx", TFileMode::OpenShared).ModificationTime(), before) << name;
+    }
 }
 
 TEST_F(FileStreamTest, AShortReadIsAnErrorNotAPartialResult)

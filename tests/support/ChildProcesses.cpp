@@ -107,6 +107,7 @@ ProcessResult ChildProcess::Wait()
     pid_ = -1;
     ProcessResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     const Bytes out = ReadFile(out_);
     const Bytes err = ReadFile(err_);
     result.out.assign(out.begin(), out.end());

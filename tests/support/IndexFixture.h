@@ -96,6 +96,7 @@ private:
 /// What a finished child process left behind.
 struct ProcessResult {
     int status = -1;  // exit status; -1 when it did not exit normally
+    int signal = 0;   // the signal that ended it, if one did
     std::string out;
     std::string err;
 };

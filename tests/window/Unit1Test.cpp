@@ -16,7 +16,6 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMimeData>
@@ -34,7 +33,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -735,32 +737,47 @@ private slots:
     }
 
     // Long work whose calls block for seconds (a flush of gigabytes): the
-    // event loop's timers (as the window manager's pings) are served all
-    // along, a drop is refused, what the work asks is shown on the window's
-    // thread, and a close asked for during the work closes the window once
-    // the work has ended; the work's error goes to the error box.
+    // event loop's timers (as the window manager's pings) and what is posted
+    // to the window are served all along, a drop is refused, what the work
+    // asks is shown on the window's thread, and a close asked for during the
+    // work closes the window once the work has ended; the work's error goes
+    // to the error box. The work waits until the window has answered a
+    // message it posts, the close and timer ticks after both: it ends only
+    // if the window answers while it works (a minute bounds a hang).
     void theWindowAnswersWhileItWorksAndClosesAfter()
     {
-        QElapsedTimer clock;
-        clock.start();
-        std::atomic<qint64> last = 0;
-        qint64 slowest = 0;
+        std::mutex lock;
+        std::condition_variable answered;
+        bool released = false;
+        bool messageAnswered = false;
+        bool closeAsked = false;
+        int ticksAfter = 0;
         QTimer ticks;
         connect(&ticks, &QTimer::timeout, [&] {
-            slowest = std::max(slowest, clock.elapsed() - last);
-            last = clock.elapsed();
+            if (!closeAsked) {
+                form->close();
+                closeAsked = true;
+                return;
+            }
+            if (!messageAnswered || ++ticksAfter < 3)
+                return;
+            const std::lock_guard held(lock);
+            released = true;
+            answered.notify_one();
         });
-        QTimer::singleShot(300, &*form, [&] { form->close(); });
+        bool releasedByTheWindow = false;
         bool openAfterClose = false;
         bool dropTaken = true;
         QThread* shownOn = nullptr;
         ModalWatcher watcher(Qt::Key_Return);
-        last = clock.elapsed();
-        ticks.start(50);
+        ticks.start(20);
         TApplication::RunHandler([&] {
-            QThread::msleep(2000);
+            QMetaObject::invokeMethod(&*form, [&] { messageAnswered = true; }, Qt::QueuedConnection);
+            {
+                std::unique_lock held(lock);
+                releasedByTheWindow = answered.wait_for(held, std::chrono::minutes(1), [&] { return released; });
+            }
             TApplication::OnWindowThread([&] {
-                slowest = std::max(slowest, clock.elapsed() - last);
                 shownOn = QThread::currentThread();
                 openAfterClose = form->isVisible();
                 QMimeData data;
@@ -773,12 +790,12 @@ private slots:
             throw EReadError("Stream read error");
         });
         ticks.stop();
-        QVERIFY2(slowest < 500, qPrintable(QString::number(slowest)));
+        QVERIFY2(releasedByTheWindow, "the window did not answer while the work went on");
         QCOMPARE(shownOn, QThread::currentThread());
         QVERIFY(openAfterClose);
         QVERIFY(!dropTaken);
         QCOMPARE(watcher.texts, QStringList{QStringLiteral("Stream read error.")});
-        QVERIFY(QTest::qWaitFor([&] { return !form->isVisible(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !form->isVisible(); }, 60000));
     }
 
     void helpInABoxIsParagraphsThatTheBoxWraps()
