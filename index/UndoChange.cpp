@@ -93,7 +93,8 @@ std::optional<Record> NewestOf(TFileStream& history)
         newest = std::move(records.back());
     }
     if (!newest->damaged)
-        newest->damaged = newest->state != RecordState::Made || !RecordIntact(history, *newest);
+        newest->damaged = newest->state != RecordState::Made || !RecordIntact(history, *newest) ||
+                          !RecordOfThisForm(history, *newest);
     return newest;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,35 @@ constexpr std::int64_t MostBlocks = std::int64_t{1} << 40;
 constexpr std::int64_t SmallestRecord =
     static_cast<std::int64_t>(RecordHeadSize + RangeSize + OldBlockSize + 8 + TrailerSize);
 
+// What a walk of the whole history may still read of heads and old blocks
+// in search of records. Any bytes may claim heads and runs of old blocks
+// that reach to the history's end at every place; a few times the history's
+// size in all keeps the walk's time in proportion to it, and past that,
+// records are found by their trailers alone, their heads unread.
+thread_local std::int64_t searchLeft = std::numeric_limits<std::int64_t>::max();
+
+class SearchBudget {
+public:
+    explicit SearchBudget(std::int64_t size) : saved_(searchLeft) { searchLeft = 4 * size + (1 << 20); }
+    ~SearchBudget() { searchLeft = saved_; }
+    SearchBudget(const SearchBudget&) = delete;
+    SearchBudget& operator=(const SearchBudget&) = delete;
+
+private:
+    std::int64_t saved_;
+};
+
+// Takes `bytes` from what the walk may read: false when that is spent.
+bool Spend(std::int64_t bytes)
+{
+    if (searchLeft < bytes) {
+        searchLeft = 0;
+        return false;
+    }
+    searchLeft -= bytes;
+    return true;
+}
+
 // The head of the record at `start`, when one of this form stands there
 // within `end`.
 std::optional<RecordHead> HeadAt(TFileStream& history, std::int64_t start, std::int64_t end)
@@ -31,7 +61,7 @@ std::optional<RecordHead> HeadAt(TFileStream& history, std::int64_t start, std::
     history.Seek(start);
     history.ReadBuffer(head.data(), head.size());
     const std::optional<std::int64_t> length = HeadLength(head.data());
-    if (!length || *length > end - start - static_cast<std::int64_t>(TrailerSize))
+    if (!length || *length > end - start - static_cast<std::int64_t>(TrailerSize) || !Spend(*length))
         return std::nullopt;
     head.resize(static_cast<std::size_t>(*length));
     history.ReadBuffer(&head[RecordHeadSize], head.size() - RecordHeadSize);
@@ -105,7 +135,7 @@ std::optional<Record> RecordStartingAt(TFileStream& history, std::int64_t start,
     std::int64_t at = start + head->oldAt;
     std::array<unsigned char, 4> repeats{};
     for (std::int64_t blocks = 0; blocks < head->blocks; at += static_cast<std::int64_t>(OldBlockSize)) {
-        if (end - at < static_cast<std::int64_t>(OldBlockSize))
+        if (end - at < static_cast<std::int64_t>(OldBlockSize) || !Spend(static_cast<std::int64_t>(OldBlockSize)))
             return std::nullopt;
         history.Seek(at);
         history.ReadBuffer(repeats.data(), repeats.size());
@@ -116,7 +146,7 @@ std::optional<Record> RecordStartingAt(TFileStream& history, std::int64_t start,
     }
     // The digests: at most two words a block.
     const std::int64_t room = std::min(end - at - static_cast<std::int64_t>(TrailerSize), 8 * head->blocks + 8);
-    if (room < 8)
+    if (room < 8 || !Spend(room))
         return std::nullopt;
     std::vector<unsigned char> digests(static_cast<std::size_t>(room));
     history.Seek(at);
@@ -321,6 +351,7 @@ std::optional<Record> NewestRecord(TFileStream& history)
 WholeRecords AllRecords(TFileStream& history)
 {
     const std::int64_t size = history.Size();
+    const SearchBudget budget(size);
     // Read from the end, trailer by trailer, while they stand whole, which
     // they do unless one is damaged or a power cut tore the newest: one read
     // a record, and nothing inside a record is ever taken for another.
@@ -350,18 +381,24 @@ WholeRecords AllRecords(TFileStream& history)
         whole.records = RecordsBetween(history, 0, end, end < size);
     whole.records.insert(whole.records.end(), newestFirst.rbegin(), newestFirst.rend());
     whole.records.insert(whole.records.end(), after.begin(), after.end());
+    bool cutOff = false;
     for (Record& record : whole.records) {
-        if (record.damaged)
+        // A Pending record that fails its checksum was cut off before its
+        // flush, so before the file was touched: no record.
+        const bool newest = &record == &whole.records.back();
+        if (record.damaged) {
+            cutOff = newest && record.state == RecordState::Pending;
             continue;
+        }
+        const bool intact = RecordIntact(history, record);
+        cutOff = newest && record.state == RecordState::Pending && !intact;
         // Only the newest may be in another state than Made: a change or an
         // undoing cut off, which the next holder of the file finishes. A
         // state this version does not read is never played back.
-        const bool newest = &record == &whole.records.back();
-        record.damaged = !record.state || (!newest && record.state != RecordState::Made) || !RecordIntact(history, record);
+        record.damaged = !record.state || (!newest && record.state != RecordState::Made) || !intact ||
+                         !RecordOfThisForm(history, record);
     }
-    // A Pending record that fails its checksum was cut off before its
-    // flush, so before the file was touched: no record.
-    if (!whole.records.empty() && whole.records.back().damaged && whole.records.back().state == RecordState::Pending)
+    if (cutOff)
         whole.records.pop_back();
     whole.end = whole.records.empty() ? 0 : whole.records.back().End();
     return whole;
@@ -375,6 +412,35 @@ bool RecordIntact(TFileStream& history, const Record& record)
     const std::optional<RecordTrailer> read = DecodeTrailer(trailer.data());
     return read &&
            read->checksum == ChecksumOfStretch(history, record.start, record.length - static_cast<std::int64_t>(TrailerSize));
+}
+
+bool RecordOfThisForm(TFileStream& history, const Record& record)
+{
+    std::vector<unsigned char> digests(static_cast<std::size_t>(record.digestsLength));
+    history.Seek(record.End() - static_cast<std::int64_t>(TrailerSize) - record.digestsLength);
+    history.ReadBuffer(digests.data(), digests.size());
+    if (PackedDigestsLength(digests.data(), record.digestsLength, record.head.blocks) != record.digestsLength)
+        return false;
+    // Each old block repeats at least once, and together they are the
+    // record's blocks, the last of them ending where the digests begin.
+    constexpr auto Size = static_cast<std::int64_t>(OldBlockSize);
+    const std::int64_t first = record.start + record.head.oldAt;
+    const std::int64_t end = record.End() - static_cast<std::int64_t>(TrailerSize) - record.digestsLength;
+    std::vector<unsigned char> piece(static_cast<std::size_t>(256 * Size));
+    std::int64_t blocks = 0;
+    for (std::int64_t at = first; at < end;) {
+        const std::int64_t now = std::min(end - at, static_cast<std::int64_t>(piece.size()));
+        history.Seek(at);
+        history.ReadBuffer(piece.data(), static_cast<std::size_t>(now));
+        for (std::int64_t i = 0; i < now; i += Size) {
+            const auto repeats = static_cast<std::int64_t>(GetInteger(&piece[static_cast<std::size_t>(i)], 4));
+            if (repeats == 0 || blocks >= record.head.blocks)
+                return false;
+            blocks += repeats;
+        }
+        at += now;
+    }
+    return blocks == record.head.blocks;
 }
 
 void WriteState(TFileStream& history, const Record& record, RecordState state)

@@ -59,6 +59,11 @@ WholeRecords AllRecords(TFileStream& history);
 /// @throws EReadError
 bool RecordIntact(TFileStream& history, const Record& record);
 
+/// Whether the whole record `record` is of this form: its digests pack its
+/// blocks, and its old blocks each repeat and together are its blocks. A
+/// record that is not, whatever its checksum, is damaged. @throws EReadError
+bool RecordOfThisForm(TFileStream& history, const Record& record);
+
 /// Writes the state of `record` (not flushed). @throws EWriteError
 void WriteState(TFileStream& history, const Record& record, RecordState state);
 

@@ -69,6 +69,9 @@ NewestEnd LookAtTheEnd(TFileStream& history)
             return {std::nullopt, newest->start};
         return {};
     }
+    // Sealed, but not of this form: damaged, never played back.
+    if (!RecordOfThisForm(history, *newest))
+        return {};
     return {newest, std::nullopt};
 }
 

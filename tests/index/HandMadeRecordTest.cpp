@@ -17,9 +17,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+using sysfile::SystemCall;
 
 constexpr std::int64_t FileBlocks = 20;
 
@@ -28,10 +31,12 @@ struct OldBlock {
     unsigned char fill;
 };
 
-// A record of `ranges` of a file of `fileSize` bytes, sealed and Made: its
-// old blocks each filled with one byte, its digests `digests` as packed.
+// A record of `ranges` of a file of `fileSize` bytes, sealed in `state`
+// (Made unless told): its old blocks each filled with one byte, its digests
+// `digests` as packed.
 Bytes SealedRecord(std::int64_t fileSize, const std::vector<JournalRange>& ranges, const std::vector<OldBlock>& old,
-                   const Bytes& digests, const std::string& origin = "copy by hand")
+                   const Bytes& digests, const std::string& origin = "copy by hand",
+                   RecordState state = RecordState::Made)
 {
     Bytes record = EncodeHead(fileSize, 1'800'000'000, origin, ranges);
     for (const OldBlock& block : old) {
@@ -42,7 +47,7 @@ Bytes SealedRecord(std::int64_t fileSize, const std::vector<JournalRange>& range
     Checksum checksum;
     checksum.Add(record.data(), record.size());
     const auto trailer = EncodeTrailer(checksum.Value(), static_cast<std::int64_t>(record.size() + TrailerSize),
-                                       static_cast<std::int64_t>(digests.size()), RecordState::Made);
+                                       static_cast<std::int64_t>(digests.size()), state);
     record.insert(record.end(), trailer.begin(), trailer.end());
     return record;
 }
@@ -112,6 +117,54 @@ TEST_F(HandMadeRecordTest, RangesOverlappingOrOutOfOrderAreNoRecord)
         EXPECT_TRUE(UndoNewestChange(UndoMode::Undo).refusal);
         EXPECT_EQ(ReadFile("Anim.idx"), file);
     }
+}
+
+// Sealed with a checksum that holds, in any state, yet not of this form:
+// its digests count another number of blocks, or an old block repeats no
+// times. Damaged: no command stops at it, and it is never played back.
+TEST_F(HandMadeRecordTest, ARecordNotOfThisFormIsDamagedInAnyState)
+{
+    const Bytes file = EmptyIndex(FileBlocks);
+    const auto size = static_cast<std::int64_t>(file.size());
+    const std::uint32_t digest = BlockDigest(BlockBytes(file, 210).data());
+    const std::vector<JournalRange> one{{BlockOffset(210), BlockSize, BlockOffset(201)}};
+    for (const RecordState state : {RecordState::Made, RecordState::Pending, RecordState::Undoing}) {
+        for (const auto& [old, digests] : {std::pair{std::vector<OldBlock>{{1, 0x33}}, RepeatedDigests(2, digest)},
+                                           std::pair{std::vector<OldBlock>{{0, 0x33}, {1, 0x33}}, RepeatedDigests(1, digest)}}) {
+            WriteFile("Anim.idx", file);
+            WriteFile("Anim.idx-history", SealedRecord(size, one, old, digests, "copy 201 210", state));
+            ExpectOneDamagedChange(file);
+        }
+    }
+}
+
+// A history of nothing but heads, each claiming as many ranges as the rest
+// of the history holds: a look reads it a few times over at most, not once
+// for every head in it, so that its time grows with the history's size, not
+// with its square.
+TEST_F(HandMadeRecordTest, HeadsThatClaimTheRestOfTheHistoryCostItsSize)
+{
+    constexpr std::size_t Size = (1 << 20) / 72 * 72;
+    Bytes history;
+    while (history.size() < Size) {
+        Bytes head = EncodeHead(std::int64_t{1} << 40, 1'800'000'000, "", {{0, BlockSize, 0}});
+        PutInteger(&head[32], (Size - history.size() - RecordHeadSize - TrailerSize) / SourcedRangeSize, 8);
+        history.insert(history.end(), head.begin(), head.end());
+    }
+    WriteFile("Anim.idx", EmptyIndex(FileBlocks));
+    WriteFile("Anim.idx-history", history);
+    std::int64_t read = 0;
+    {
+        FaultHookScope count([&](SystemCall call, const sysfile::CallDetails& details) {
+            if (call == SystemCall::Read && details.file.ends_with("-history"))
+                read += static_cast<std::int64_t>(details.count);
+            return sysfile::InjectedFault{};
+        });
+        RecordedChanges();
+    }
+    // A look walks it twice (for a change to finish, then for the list), a
+    // few readings each; one reading a head would be some 15 GB.
+    EXPECT_LT(read, 32 * static_cast<std::int64_t>(Size));
 }
 
 TEST_F(HandMadeRecordTest, AWholeRecordInsideADamagedOneIsNoChange)

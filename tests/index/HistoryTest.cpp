@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -308,6 +309,38 @@ TEST(SetAsideTest, WritesNothingThroughALinkAtTheNameAside)
         EXPECT_TRUE(recorder.texts[0].ends_with("Запись отложена в " + aside + "-2.")) << recorder.texts[0];
         EXPECT_GT(fs::file_size(aside + "-2"), 0u) << leadsTo;
     }
+}
+
+// A plan whose second copy is from the block right after the first copy's
+// new block, both cut off with their first sectors written: each torn block
+// is told by its own source's bytes, and both are put back.
+TEST(TornPlanTest, TellsEachBlockByItsOwnSource)
+{
+    const WorkingFolder folder;
+    Bytes before = Untouched();
+    SetFirstField(before, 209, 5, 909);
+    WriteFile("Anim.idx", before);
+    {
+        TFileStream file("Anim.idx");
+        JournalWriter journal(file,
+                              {{BlockOffset(208), BlockSize, BlockOffset(201)},
+                               {BlockOffset(210), BlockSize, BlockOffset(209)}},
+                              "apply plan");
+        journal.Append(before.data() + BlockOffset(208), 1);
+        journal.Append(before.data() + BlockOffset(210), 1);
+        journal.Commit({BlockDigest(BlockBytes(before, 201).data()), BlockDigest(BlockBytes(before, 209).data())});
+    }
+    Bytes torn = before;
+    for (const auto& [from, to] : {std::pair{201, 208}, std::pair{209, 210}}) {
+        const std::int64_t sector = (BlockOffset(to) / 512 + 1) * 512;
+        std::copy(before.begin() + BlockOffset(from), before.begin() + BlockOffset(from) + (sector - BlockOffset(to)),
+                  torn.begin() + BlockOffset(to));
+    }
+    ASSERT_NE(torn, before);
+    WriteFile("Anim.idx", torn);
+    MessageRecorder recorder;
+    OpenIndexFile();
+    EXPECT_EQ(ReadFile("Anim.idx"), before);
 }
 
 // A range longer than the pieces it is read in: a foreign block in its last
