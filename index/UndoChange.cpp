@@ -251,7 +251,7 @@ UndoOutcome UndoNewestChange(UndoMode mode, const std::optional<RecordedChange>&
         return outcome;
     }
     if (mode == UndoMode::Forget) {
-        history->SetSize(newest.start);
+        CutBefore(*history, newest);
         history->Flush();
         return outcome;
     }
@@ -286,7 +286,7 @@ UndoOutcome UndoNewestChange(UndoMode mode, const std::optional<RecordedChange>&
     // change as being taken back. The old bytes are on disk already, so a
     // failure here leaves the record Undoing, which the next open finishes.
     try {
-        history->SetSize(newest.start);
+        CutBefore(*history, newest);
         history->Flush();
     } catch (const Exception&) {
         throw EWriteError("Stream write error; the change was taken back, and its record goes the next time " +

@@ -443,6 +443,21 @@ bool RecordOfThisForm(TFileStream& history, const Record& record)
     return blocks == record.head.blocks;
 }
 
+void CutBefore(TFileStream& history, const Record& newest)
+{
+    history.SetSize(newest.start);
+    if (newest.start < static_cast<std::int64_t>(TrailerSize) || EndsInASettledState(history, newest.start))
+        return;
+    std::array<unsigned char, TrailerSize> trailer{};
+    history.Seek(newest.start - static_cast<std::int64_t>(TrailerSize));
+    history.ReadBuffer(trailer.data(), trailer.size());
+    if (DecodeTrailer(trailer.data()))
+        return;
+    const std::array<unsigned char, 8> made = EncodeState(RecordState::Made);
+    history.Seek(newest.start - 8);
+    history.WriteBuffer(made.data(), made.size());
+}
+
 void WriteState(TFileStream& history, const Record& record, RecordState state)
 {
     const std::array<unsigned char, 8> bytes = EncodeState(state);

@@ -64,6 +64,13 @@ bool RecordIntact(TFileStream& history, const Record& record);
 /// record that is not, whatever its checksum, is damaged. @throws EReadError
 bool RecordOfThisForm(TFileStream& history, const Record& record);
 
+/// Cuts `history` back to where `newest`, its newest record, begins (not
+/// flushed). The record then the newest, when damaged in its trailer, end
+/// mark and state alike, gets the state Made at its end, so that it is not
+/// taken for one cut off while it was written but stays, named as damaged,
+/// for `undo --forget` to drop. @throws EWriteError
+void CutBefore(TFileStream& history, const Record& newest);
+
 /// Writes the state of `record` (not flushed). @throws EWriteError
 void WriteState(TFileStream& history, const Record& record, RecordState state);
 

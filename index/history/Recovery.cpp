@@ -267,7 +267,7 @@ std::optional<std::string> RecoverInterruptedCopy(TFileStream& file)
     PlayBackRecord(file, history, record);
     // Flushed before anything is said: a power cut after the notice must
     // not bring the record back.
-    history.SetSize(record.start);
+    CutBefore(history, record);
     history.Flush();
     return NoticeOf(record.head.ranges, undoing);
 }

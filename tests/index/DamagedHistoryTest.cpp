@@ -218,18 +218,24 @@ TEST_P(DamagedHistoryTest, CostsOnlyItself)
     EXPECT_EQ(ReadFile("Anim.idx"), Standing(six.before, undone));
 }
 
-// Damage to one record's trailer (all but its state, which tells it sealed
-// once it is the newest) and the next one's head mark: two records, named,
-// refused and dropped as two.
-TEST(DamagedStretchTest, AcrossTwoRecordsIsNamedAsTwo)
+// Damage across one record's trailer and the next one's head mark: flipped
+// bits that leave the first one's state, or zeros over all of it (a sector
+// lost). Two records, named, refused and dropped as two; the first stays
+// named once the second is dropped, whose trailer it no longer has.
+class DamagedStretchTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DamagedStretchTest, AcrossTwoRecordsIsNamedAsTwo)
 {
+    const bool zeros = GetParam();
     const SixCopies& six = Made();
     const WorkingFolder folder;
     Bytes history = six.history;
     const Record& earlier = six.records[2];
     const auto end = static_cast<std::size_t>(earlier.End());
     for (std::size_t at = end - TrailerSize; at < end + 8; ++at) {
-        if (at < end - 8 || at >= end)
+        if (zeros)
+            history[at] = 0;
+        else if (at < end - 8 || at >= end)
             history[at] ^= 0x04;
     }
     WriteFile("Anim.idx", six.after);
@@ -244,12 +250,16 @@ TEST(DamagedStretchTest, AcrossTwoRecordsIsNamedAsTwo)
     for (const std::size_t left : {3u, 2u}) {
         EXPECT_TRUE(UndoNewestChange(UndoMode::Undo).refusal);
         EXPECT_TRUE(UndoNewestChange(UndoMode::Forget).change);
+        OpenIndexFile();
         EXPECT_EQ(RecordedChanges().size(), left);
     }
     for (int step = 0; step < 2; ++step)
         EXPECT_FALSE(UndoNewestChange(UndoMode::Undo).refusal);
     EXPECT_EQ(ReadFile("Anim.idx"), Standing(six.before, {235, 234, 231, 230}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedStretchTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ZerosOverItAll" : "BitsFlippedButTheState"; });
 
 std::vector<Damage> EveryDamage()
 {
