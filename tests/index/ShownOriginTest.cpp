@@ -30,6 +30,7 @@ TEST(ShownOriginTest, EscapesWhatATerminalOrWindowWouldActOn)
         {"a Windows path", "apply C:\\Users\\me\\autumn.plan", "apply C:\\Users\\me\\autumn.plan"},
         {"neighbours of the escaped ones: a no-break space, a zero-width joiner, a flame",
          "apply \xC2\xA0\xE2\x80\x8D\xF0\x9F\x94\xA5", "apply \xC2\xA0\xE2\x80\x8D\xF0\x9F\x94\xA5"},
+        {"the last character of two bytes", "apply \xDF\xBF", "apply \xDF\xBF"},
         {"a stray byte, a lone continuation byte", "apply \xFF\x80", "apply \\377\\200"},
         {"an overlong slash, a surrogate, a character past U+10FFFF", "apply \xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80",
          "apply \\300\\257\\355\\240\\200\\364\\220\\200\\200"},
