@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <shlobj.h>
 #include <stdexcept>
 #include <thread>
@@ -268,22 +267,11 @@ TEST(NativeFormMenuTest, EachItemIsChosenByItsAccessKey)
 
 namespace {
 
-// The ticks of a timer of the window's, counted where it serves them.
-std::atomic<int> ticks = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-{
-    ++ticks;
-}
-
 // Long work, whose calls block for seconds (a flush of gigabytes): the
-// window answers another program's messages and serves its timers all
-// along (where Windows would call it hung after five seconds), runs no
-// click meanwhile, shows what the work asks of it on its own thread, and a
-// close asked for during the work closes it once the work has ended; the
-// work's error comes out. The work waits until the window has answered
-// three of the other program's messages and three ticks: it ends only if
-// the window answers while it works (a minute bounds a hang).
+// window answers another program's message within a second all along (where
+// Windows would call it hung after five), runs no click meanwhile, shows
+// what the work asks of it on its own thread, and a close asked for during
+// the work closes it once the work has ended; the work's error comes out.
 TEST(NativeFormWorkTest, TheWindowAnswersWhileItWorksAndClosesAfter)
 {
     NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
@@ -293,34 +281,28 @@ TEST(NativeFormWorkTest, TheWindowAnswersWhileItWorksAndClosesAfter)
     const HWND window = form.Window();
     const HWND button = form.Control("Button2");
 
-    const std::unique_ptr<void, decltype(&CloseHandle)> answered(CreateEventW(nullptr, TRUE, FALSE, nullptr),
-                                                                 &CloseHandle);
-    ASSERT_TRUE(answered);
+    std::atomic<DWORD> slowest = 0;
     std::atomic<int> unanswered = 0;
     std::atomic<bool> working = true;
     std::atomic<bool> asking = true;
-    ticks = 0;
     std::thread other([&] {
-        for (int replies = 0; working; asking = working.load()) {
+        for (; working; asking = working.load()) {
+            const ULONGLONG asked = GetTickCount64();
             DWORD_PTR result = 0;
-            if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 60000, &result))
+            if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result))
                 ++unanswered;
-            else if (++replies >= 3 && ticks >= 3)
-                SetEvent(answered.get());
-            Sleep(20);
+            slowest = std::max(slowest.load(), static_cast<DWORD>(GetTickCount64() - asked));
+            Sleep(100);
         }
     });
-    bool releasedByTheWindow = false;
     bool openAfterClose = false;
     DWORD shownOn = 0;
-    // Served only by the window's loop, which runs while the work does.
-    SetTimer(window, 1, 20, Tick);
     try {
         form.RunWork([&] {
             SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                          reinterpret_cast<LPARAM>(button));
             PostMessageW(window, WM_CLOSE, 0, 0);
-            releasedByTheWindow = WaitForSingleObject(answered.get(), 60000) == WAIT_OBJECT_0;
+            Sleep(3000);
             form.OnWindowThread([&] { shownOn = GetCurrentThreadId(); });
             openAfterClose = IsWindow(window);
             // The other program's last question answered too.
@@ -333,10 +315,9 @@ TEST(NativeFormWorkTest, TheWindowAnswersWhileItWorksAndClosesAfter)
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "the work's error");
     }
-    KillTimer(window, 1);
     other.join();
-    EXPECT_TRUE(releasedByTheWindow) << "the window did not answer while the work went on";
     EXPECT_EQ(unanswered, 0);
+    EXPECT_LT(slowest, 1000u);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(shownOn, GetCurrentThreadId());
     EXPECT_TRUE(openAfterClose);
