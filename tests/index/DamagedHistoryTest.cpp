@@ -60,8 +60,12 @@ const SixCopies& Made()
     return made;
 }
 
-// State: a byte of it changed; OtherState: another state whole in its place.
-enum class Part { HeadMark, RangeCount, OriginLength, OldBlockCount, Digests, EndMark, Checksum, Length, State, OtherState };
+// State: a byte of it changed; OtherState: another state whole in its place;
+// LengthByAKibibyte: the length off by 1024, a multiple of 8.
+enum class Part {
+    HeadMark, RangeCount, OriginLength, OldBlockCount, Digests, EndMark, Checksum, Length, LengthByAKibibyte, State,
+    OtherState
+};
 enum class Then { Nothing, CutOffRecord, Trim };
 
 struct Damage {
@@ -72,8 +76,9 @@ struct Damage {
 
 std::string Name(const Damage& damage)
 {
-    static const char* const parts[] = {"HeadMark", "RangeCount", "OriginLength", "OldBlockCount", "Digests",
-                                        "EndMark",  "Checksum",   "Length",       "State",         "OtherState"};
+    static const char* const parts[] = {"HeadMark", "RangeCount", "OriginLength",      "OldBlockCount",
+                                        "Digests",  "EndMark",    "Checksum",          "Length",
+                                        "LengthByAKibibyte",      "State",             "OtherState"};
     static const char* const thens[] = {"", "ThenACutOffRecord", "ThenATrim"};
     const char* const where = damage.record == 0 ? "OfTheFirst" : damage.record == Copies - 1 ? "OfTheNewest" : "OfAMiddleOne";
     return std::string(parts[static_cast<int>(damage.part)]) + where + thens[static_cast<int>(damage.then)];
@@ -106,6 +111,8 @@ std::size_t PlaceOf(const Record& record, Part part)
         return trailer + 8;
     case Part::Length:
         return trailer + 16;
+    case Part::LengthByAKibibyte:
+        return trailer + 17;
     case Part::State:
     case Part::OtherState:
         break;
@@ -265,7 +272,8 @@ std::vector<Damage> EveryDamage()
 {
     std::vector<Damage> all;
     for (const Part part : {Part::HeadMark, Part::RangeCount, Part::OriginLength, Part::OldBlockCount, Part::Digests,
-                            Part::EndMark, Part::Checksum, Part::Length, Part::State, Part::OtherState}) {
+                            Part::EndMark, Part::Checksum, Part::Length, Part::LengthByAKibibyte, Part::State,
+                            Part::OtherState}) {
         for (const int record : {0, Copies / 2, Copies - 1}) {
             // A newest record Pending and whole is a change cut off, which
             // the next open undoes: no damage to tell.
