@@ -27,12 +27,18 @@ state() {
 before=$(state)
 was_mounted=
 mounted && was_mounted=yes
+# Entries and folders that were there before, left by a run that was
+# killed outright, are another run's: never taken for this test's, never
+# removed by it.
+compgen -G "$binfmt/brennvik-qemu-*" >"$work/found" || true
+compgen -G "/run/brennvik-qemu.*" >>"$work/found" || true
+ours() { [[ -e $1 ]] && ! grep -qxF -- "$1" "$work/found"; }
 # Whatever a failing run left is taken away, so that the machine is left
 # as it was found.
 tidy() {
   local entry
-  for entry in "$binfmt"/brennvik-qemu-*; do [[ -e $entry ]] && echo -1 >"$entry"; done
-  rm -rf /run/brennvik-qemu.*
+  for entry in "$binfmt"/brennvik-qemu-*; do ours "$entry" && echo -1 >"$entry"; done
+  for entry in /run/brennvik-qemu.*; do ours "$entry" && rm -rf "$entry"; done
   if [[ -z $was_mounted ]] && mounted; then umount "$binfmt"; fi
   rm -rf "$work"
 }
@@ -44,7 +50,7 @@ cp "$exit42" "$work/tree/build-qemu/qemu-i386"
 stub() { printf '#!/usr/bin/env bash\n%s\n' "$2" >"$work/stubs/$1"; chmod +x "$work/stubs/$1"; }
 # Holds the route where STOP_AT says, telling the test it got there.
 hold="touch '$work/reached'; exec sleep 60"
-registered='compgen -G "/proc/sys/fs/binfmt_misc/brennvik-qemu-*" >/dev/null'
+registered="for entry in $binfmt/brennvik-qemu-*; do [[ -e \$entry ]] && ! grep -qxF -- \"\$entry\" '$work/found' && break; entry=; done; [[ -n \$entry ]]"
 stub install "[[ \$STOP_AT == mounted ]] && { $hold; }; exec /usr/bin/install \"\$@\""
 # The first look at 32-bit code says this kernel runs none, until the
 # stand-in interpreter is registered.
