@@ -26,8 +26,16 @@ public:
         words_.push_back(0);  // no menu
         words_.push_back(0);  // the dialog class
         AddText(title);
-        words_.push_back(8);  // the message font's size, in points
-        AddText(L"MS Shell Dlg");
+        // The system's message font, as the message boxes use it.
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        HDC screen = GetDC(nullptr);
+        const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        const LONG pixels = metrics.lfMessageFont.lfHeight;
+        words_.push_back(static_cast<WORD>(MulDiv(pixels < 0 ? -pixels : pixels, 72, dpi)));  // in points
+        AddText(metrics.lfMessageFont.lfFaceName);
     }
 
     void AddItem(const wchar_t* className, const std::wstring& text, DWORD style, short x, short y, short width,

@@ -3,34 +3,18 @@
 #include "platform/windows/WideText.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
-#include <windowsx.h>
 
 #include <algorithm>
 #include <cwchar>
-#include <exception>
 #include <optional>
-#include <system_error>
-#include <thread>
-#include <utility>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr wchar_t ClassName[] = L"TForm1";
 constexpr int FirstControlId = 100;
-// Commands of the menus: below the system's own (0xF000 on), in steps of 16,
-// whose low four bits the system menu keeps for itself.
-constexpr UINT FirstCommandId = 0x100;
-constexpr UINT CommandIdStep = 0x10;
 constexpr DWORD FormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-// WM_COPYGLOBALDATA, which carries a drop's files between processes; named
-// by no header.
-constexpr UINT CopyGlobalData = 0x0049;
-// Posted to the window for the work that waits for its message loop.
-constexpr UINT RunLaterMessage = WM_APP + 1;
-// Sent to the window by its work's thread: a call to make on the window's.
-constexpr UINT RunHereMessage = WM_APP + 2;
 
 // Room a button's frame takes from its caption, at 96 dots per inch.
 constexpr int ButtonPadding = 8;
@@ -198,14 +182,24 @@ NativeForm::NativeForm(const FormDescription& description, HINSTANCE instance, H
                               description.top, description.clientWidth, description.clientHeight, nullptr,
                               nullptr, instance, this);
 
-    // Created in tab order: Tab follows the order in which controls were made.
+    // Made in tab order, which Tab follows; each label just before the field
+    // it names, whose name a screen reader takes from the label made before
+    // it. A label takes no tab stop, so that the order of the stops stays.
     std::vector<const ControlDescription*> order;
-    for (const ControlDescription& control : description.controls)
-        order.push_back(&control);
-    std::stable_sort(order.begin(), order.end(), [](const ControlDescription* a, const ControlDescription* b) {
-        const auto key = [](const ControlDescription* c) { return c->tabOrder < 0 ? 1 << 30 : c->tabOrder; };
-        return key(a) < key(b);
-    });
+    for (const ControlDescription& control : description.controls) {
+        if (control.tabOrder >= 0)
+            order.push_back(&control);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ControlDescription* a, const ControlDescription* b) { return a->tabOrder < b->tabOrder; });
+    for (const ControlDescription& label : description.controls) {
+        if (label.tabOrder >= 0)
+            continue;
+        const auto field = std::find_if(order.begin(), order.end(), [&label](const ControlDescription* c) {
+            return label.focusControl && std::string(label.focusControl) == c->name;
+        });
+        order.insert(field, &label);
+    }
     int id = FirstControlId;
     for (const ControlDescription* control : order)
         controls_[control->name] = {control, MakeControl(*control, window_, id++, instance)};
@@ -274,168 +268,12 @@ void NativeForm::OnClick(const char* control, std::function<void()> handler)
     clicks_[GetDlgCtrlID(Control(control))] = std::move(handler);
 }
 
-UINT NativeForm::StateOf(const MenuCommand& command)
-{
-    return command.offered && !command.offered() ? MF_GRAYED : MF_ENABLED;
-}
-
-void NativeForm::AddMenuCommand(const std::string& text, std::function<void()> handler, std::function<bool()> offered)
-{
-    const UINT id = FirstCommandId + CommandIdStep * static_cast<UINT>(commands_.size());
-    const MenuCommand& command = commands_[id] = {Wide(text), std::move(handler), std::move(offered)};
-    HMENU system = GetSystemMenu(window_, FALSE);
-    if (commands_.size() == 1)
-        AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(system, MF_STRING, id, command.text.c_str());
-}
-
-void NativeForm::ShowMenu(POINT at)
-{
-    if (at.x == -1 && at.y == -1) {
-        // From the keyboard: below the focused control's left corner.
-        RECT place{};
-        GetWindowRect(GetFocus() ? GetFocus() : window_, &place);
-        at = {place.left, place.bottom};
-    }
-    HMENU menu = CreatePopupMenu();
-    for (const auto& [id, command] : commands_)
-        AppendMenuW(menu, MF_STRING | StateOf(command), id, command.text.c_str());
-    const auto chosen = static_cast<UINT>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, window_, nullptr));
-    DestroyMenu(menu);
-    // Run once the menu is gone, so that its messages stand alone.
-    if (const auto command = commands_.find(chosen); command != commands_.end())
-        command->second.handler();
-}
-
-void NativeForm::OnDropFiles(std::function<void(const std::vector<std::string>& paths)> handler)
-{
-    drops_ = std::move(handler);
-    DragAcceptFiles(window_, TRUE);
-    // Run as administrator (an Anim.idx under Program Files), the window
-    // would take no drop from the shell, which runs with less: the messages
-    // of a drop are let through.
-    for (const UINT message : {static_cast<UINT>(WM_DROPFILES), static_cast<UINT>(WM_COPYDATA), CopyGlobalData})
-        ChangeWindowMessageFilterEx(window_, message, MSGFLT_ALLOW, nullptr);
-}
-
-void NativeForm::Later(std::function<void()> handler)
-{
-    later_.push_back(std::move(handler));
-    PostMessageW(window_, RunLaterMessage, 0, 0);
-}
-
-void NativeForm::RunWork(const std::function<void()>& work)
-{
-    if (working_) {
-        work();
-        return;
-    }
-    // The work's own thread, always joined, and what ends the window's wait
-    // for it.
-    class Worker {
-    public:
-        explicit Worker(const std::function<void()>& work) : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
-        {
-            if (!done_)
-                throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
-            thread_ = std::thread([this, &work] {
-                try {
-                    work();
-                } catch (...) {
-                    failure_ = std::current_exception();
-                }
-                SetEvent(done_);
-            });
-        }
-        ~Worker()
-        {
-            thread_.join();
-            CloseHandle(done_);
-        }
-        Worker(const Worker&) = delete;
-        Worker& operator=(const Worker&) = delete;
-
-        HANDLE Done() const { return done_; }
-        std::exception_ptr Failure() const { return failure_; }
-
-    private:
-        HANDLE done_;
-        std::exception_ptr failure_;
-        std::thread thread_;
-    };
-    // Undone on every way out: what was put off then happens.
-    class Working {
-    public:
-        explicit Working(NativeForm& form) : form_(form) { form_.working_ = true; }
-        ~Working()
-        {
-            form_.working_ = false;
-            for (; form_.laterPutOff_ > 0; --form_.laterPutOff_)
-                PostMessageW(form_.window_, RunLaterMessage, 0, 0);
-            if (std::exchange(form_.closeAsked_, false))
-                PostMessageW(form_.window_, WM_CLOSE, 0, 0);
-        }
-        Working(const Working&) = delete;
-        Working& operator=(const Working&) = delete;
-
-    private:
-        NativeForm& form_;
-    };
-    const Working working(*this);
-    std::exception_ptr failure;
-    {
-        const Worker worker(work);
-        const HANDLE done = worker.Done();
-        std::optional<int> quit;
-        // Woken by what the system sends or posts and by painting; input
-        // stays queued, so the title bar's clicks are looked for now and
-        // then.
-        while (MsgWaitForMultipleObjectsEx(1, &done, 50, QS_SENDMESSAGE | QS_POSTMESSAGE | QS_TIMER | QS_PAINT, 0) !=
-               WAIT_OBJECT_0) {
-            if (!quit)
-                quit = AnswerTheSystem();
-        }
-        if (quit)
-            PostQuitMessage(*quit);
-        failure = worker.Failure();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-void NativeForm::OnWindowThread(const std::function<void()>& call)
-{
-    if (!working_ || GetCurrentThreadId() == GetWindowThreadProcessId(window_, nullptr))
-        call();
-    else
-        SendMessageW(window_, RunHereMessage, 0, reinterpret_cast<LPARAM>(&call));
-}
-
-std::optional<int> NativeForm::AnswerTheSystem()
-{
-    MSG message;
-    // What the system and other programs send and post, timers and
-    // painting; input stays queued.
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE | PM_QS_PAINT)) {
-        if (message.message == WM_QUIT)
-            return static_cast<int>(message.wParam);
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    // The title bar's and the frame's clicks: moved, minimized; a close
-    // waits for the work's end.
-    while (PeekMessageW(&message, window_, WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE))
-        DispatchMessageW(&message);
-    return std::nullopt;
-}
-
 int NativeForm::Run()
 {
     ShowWindow(window_, SW_SHOWNORMAL);
     UpdateWindow(window_);
-    // Focus to the first control in tab order, the first one made.
-    focus_ = GetDlgItem(window_, FirstControlId);
+    // Focus to the first control in tab order.
+    focus_ = GetNextDlgTabItem(window_, nullptr, FALSE);
     SetFocus(focus_);
     ShowDefaultButton();
     MSG message{};
@@ -446,6 +284,7 @@ int NativeForm::Run()
             DispatchMessageW(&message);
         }
         ShowDefaultButton();
+        DoWhatWasPutOff();
     }
     return static_cast<int>(message.wParam);
 }
@@ -457,29 +296,10 @@ LRESULT CALLBACK NativeForm::Procedure(HWND window, UINT message, WPARAM wParam,
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* form = reinterpret_cast<NativeForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (form && form->working_) {
-        // During work: no second command, no drop; a close waits for the
-        // work's end; the busy cursor stays.
-        switch (message) {
-        case WM_CLOSE:
-            form->closeAsked_ = true;
-            return 0;
-        case WM_COMMAND:
-        case WM_CONTEXTMENU:
-            return 0;
-        case WM_SYSCOMMAND:
-            if (form->commands_.count(static_cast<UINT>(wParam & 0xFFF0)))
-                return 0;
-            break;
-        case WM_DROPFILES:
-            DragFinish(reinterpret_cast<HDROP>(wParam));
-            return 0;
-        case RunLaterMessage:
-            ++form->laterPutOff_;
-            return 0;
-        case WM_SETCURSOR:
-            SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
-            return TRUE;
+    if (form) {
+        for (const auto part : {&NativeForm::WorkMessage, &NativeForm::MenuMessage, &NativeForm::DropMessage}) {
+            if (const std::optional<LRESULT> handled = (form->*part)(message, wParam, lParam))
+                return *handled;
         }
     }
     switch (message) {
@@ -488,62 +308,6 @@ LRESULT CALLBACK NativeForm::Procedure(HWND window, UINT message, WPARAM wParam,
             const auto click = form->clicks_.find(LOWORD(wParam));
             if (click != form->clicks_.end())
                 click->second();
-            return 0;
-        }
-        break;
-    case WM_CONTEXTMENU:
-        // A right click, Shift+F10 or the Menu key on the window or its
-        // button (which hands the request up); a field shows its own menu.
-        // A right click outside the client area (the title bar) is the
-        // system's: its menu of Move, Minimize and Close.
-        if (form && !form->commands_.empty() &&
-            ((GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1) ||
-             SendMessageW(window, WM_NCHITTEST, 0, lParam) == HTCLIENT)) {
-            form->ShowMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            return 0;
-        }
-        break;
-    case WM_INITMENUPOPUP:
-        // The system menu about to open: its commands greyed as the
-        // window's own menu greys them.
-        if (form && HIWORD(lParam)) {
-            for (const auto& [id, command] : form->commands_)
-                EnableMenuItem(reinterpret_cast<HMENU>(wParam), id, MF_BYCOMMAND | StateOf(command));
-        }
-        break;
-    case WM_SYSCOMMAND:
-        if (form) {
-            if (const auto command = form->commands_.find(static_cast<UINT>(wParam & 0xFFF0));
-                command != form->commands_.end()) {
-                command->second.handler();
-                return 0;
-            }
-        }
-        break;
-    case WM_DROPFILES:
-        if (form && form->drops_) {
-            const auto drop = reinterpret_cast<HDROP>(wParam);
-            std::vector<std::string> paths(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
-            for (UINT i = 0; i < paths.size(); ++i) {
-                std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
-                path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
-                paths[i] = Utf8(path);
-            }
-            // The drop's memory let go before the work, which may wait for
-            // the user.
-            DragFinish(drop);
-            form->drops_(paths);
-            return 0;
-        }
-        break;
-    case RunHereMessage:
-        (*reinterpret_cast<const std::function<void()>*>(lParam))();
-        return 0;
-    case RunLaterMessage:
-        if (form && !form->later_.empty()) {
-            const std::function<void()> handler = std::move(form->later_.front());
-            form->later_.erase(form->later_.begin());
-            handler();
             return 0;
         }
         break;

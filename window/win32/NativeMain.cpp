@@ -42,17 +42,6 @@ std::wstring ExecutablePath()
     }
 }
 
-// Keys and clicks made while the window worked wait in the queue; the box
-// must not take them as answers to a question it had not yet asked.
-void DropInputMadeMeanwhile()
-{
-    MSG message;
-    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
-        ;
-    while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE))
-        ;
-}
-
 // The window once it exists. It owns every box from then on: a box of its
 // own stays above it, on its monitor, without a taskbar button of its own.
 // Before, a box is modal to the whole program.
@@ -71,6 +60,21 @@ void OnWindowThread(const std::function<void()>& call)
         form->OnWindowThread(call);
     else
         call();
+}
+
+// Keys and clicks made while the window worked wait in the queue; the box
+// must not take them as answers to a question it had not yet asked.
+void DropInputMadeMeanwhile()
+{
+    if (form) {
+        form->DropInputMadeMeanwhile();
+        return;
+    }
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+        ;
+    while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE))
+        ;
 }
 
 // OK both the default and the cancel button; the arrow cursor over it while
@@ -112,26 +116,6 @@ bool AskBox(const std::wstring& title, const std::string& text)
     return answer == IDOK;
 }
 
-// The busy cursor while the click's work runs (undoing a cut-off copy can
-// take seconds), which the window keeps meanwhile; at the end the system is
-// asked for the cursor of the place anew.
-class BusyCursor {
-public:
-    BusyCursor() : before_(SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)))) {}
-    ~BusyCursor()
-    {
-        SetCursor(before_);
-        POINT at{};
-        if (GetCursorPos(&at))
-            SetCursorPos(at.x, at.y);
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    HCURSOR before_;
-};
-
 // Runs `command`: no error may leave the window procedure, so it goes to the
 // error box.
 void ReportingErrors(const std::wstring& title, const std::function<void()>& command)
@@ -145,14 +129,11 @@ void ReportingErrors(const std::wstring& title, const std::function<void()>& com
     }
 }
 
-// Runs a command of the window under the busy cursor, on a thread of its
-// own, the window answering the system meanwhile.
+// Runs a command of the window as its work, the window answering the system
+// meanwhile.
 void RunCommand(const std::wstring& title, const std::function<void()>& command)
 {
-    ReportingErrors(title, [&] {
-        const BusyCursor busy;
-        form->RunWork(command);
-    });
+    ReportingErrors(title, [&] { form->RunWork(command); });
 }
 
 } // namespace

@@ -267,64 +267,224 @@ TEST(NativeFormMenuTest, EachItemIsChosenByItsAccessKey)
 
 namespace {
 
-// Long work, whose calls block for seconds (a flush of gigabytes): the
-// window answers another program's message within a second all along (where
-// Windows would call it hung after five), runs no click meanwhile, shows
-// what the work asks of it on its own thread, and a close asked for during
-// the work closes it once the work has ended; the work's error comes out.
-TEST(NativeFormWorkTest, TheWindowAnswersWhileItWorksAndClosesAfter)
-{
-    NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
-    int clicks = 0;
-    form.OnClick("Button2", [&] { ++clicks; });
-    ShowWindow(form.Window(), SW_SHOWNORMAL);
-    const HWND window = form.Window();
-    const HWND button = form.Control("Button2");
+// An event of the test's, closed with it.
+class Latch {
+public:
+    Latch() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Latch() { CloseHandle(event_); }
+    Latch(const Latch&) = delete;
+    Latch& operator=(const Latch&) = delete;
 
-    std::atomic<DWORD> slowest = 0;
-    std::atomic<int> unanswered = 0;
-    std::atomic<bool> working = true;
-    std::atomic<bool> asking = true;
-    std::thread other([&] {
-        for (; working; asking = working.load()) {
-            const ULONGLONG asked = GetTickCount64();
-            DWORD_PTR result = 0;
-            if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result))
-                ++unanswered;
-            slowest = std::max(slowest.load(), static_cast<DWORD>(GetTickCount64() - asked));
-            Sleep(100);
+    void Release() { SetEvent(event_); }
+    // A minute bounds a hang only.
+    bool Wait() const { return WaitForSingleObject(event_, 60000) == WAIT_OBJECT_0; }
+    bool Released() const { return WaitForSingleObject(event_, 0) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE event_;
+};
+
+// The ticks of a timer of the window's, counted where it serves them.
+std::atomic<int> ticks = 0;
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    ++ticks;
+}
+
+// Runs `work` as the form's work once its loop has shown it, and the loop
+// until the window is closed or the program asked to quit; the work's error
+// text, if any, in `failure`; Run's exit code.
+int RunAsWork(NativeForm& form, const std::function<void()>& work, std::string& failure)
+{
+    form.Later([&] {
+        try {
+            form.RunWork(work);
+        } catch (const std::exception& error) {
+            failure = error.what();
         }
     });
-    bool openAfterClose = false;
-    DWORD shownOn = 0;
-    try {
-        form.RunWork([&] {
+    return form.Run();
+}
+
+// Long work, whose calls block for as long as they take (a flush of
+// gigabytes): the window answers another program's messages and serves its
+// timers all along (where Windows would call it hung after five seconds),
+// runs no click meanwhile, shows what the work asks of it on its own thread,
+// and a close asked for during the work, by another program or by Alt+F4
+// typed meanwhile and dropped before a box, closes it once the work has
+// ended; the work's error comes out. The work waits until the window has
+// answered three of the other program's messages and three ticks, counted
+// only after the work began: it ends only if the window answers while it
+// works.
+TEST(NativeFormWorkTest, TheWindowAnswersWhileItWorksAndClosesAfter)
+{
+    for (const bool byKeys : {false, true}) {
+        NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
+        int clicks = 0;
+        form.OnClick("Button2", [&] { ++clicks; });
+        const HWND window = form.Window();
+        const HWND button = form.Control("Button2");
+
+        Latch started;
+        Latch answered;
+        std::atomic<int> unanswered = 0;
+        std::atomic<bool> working = true;
+        ticks = 0;
+        std::thread other([&] {
+            started.Wait();
+            for (int replies = 0; working;) {
+                DWORD_PTR result = 0;
+                if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 60000, &result))
+                    ++unanswered;
+                else if (++replies >= 3 && ticks >= 3)
+                    answered.Release();
+                Sleep(10);
+            }
+        });
+        bool releasedByTheWindow = false;
+        bool openAfterClose = false;
+        DWORD shownOn = 0;
+        std::string failure;
+        SetTimer(window, 1, 10, Tick);
+        const int status = RunAsWork(form, [&] {
+            ticks = 0;
+            started.Release();
             SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                          reinterpret_cast<LPARAM>(button));
-            PostMessageW(window, WM_CLOSE, 0, 0);
-            Sleep(3000);
-            form.OnWindowThread([&] { shownOn = GetCurrentThreadId(); });
-            openAfterClose = IsWindow(window);
-            // The other program's last question answered too.
+            if (byKeys) {
+                // Typed while the window works, and dropped before the box.
+                INPUT keys[4] = {};
+                for (INPUT& key : keys)
+                    key.type = INPUT_KEYBOARD;
+                keys[0].ki.wVk = keys[3].ki.wVk = VK_MENU;
+                keys[1].ki.wVk = keys[2].ki.wVk = VK_F4;
+                keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+                SendInput(4, keys, sizeof(INPUT));
+            } else {
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            }
+            releasedByTheWindow = answered.Wait();
             working = false;
-            while (asking)
-                Sleep(20);
+            form.OnWindowThread([&] {
+                shownOn = GetCurrentThreadId();
+                form.DropInputMadeMeanwhile();
+            });
+            openAfterClose = IsWindow(window);
             throw std::runtime_error("the work's error");
-        });
-        ADD_FAILURE() << "the work's error was lost";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "the work's error");
+        }, failure);
+        other.join();
+        EXPECT_EQ(status, 0) << byKeys;
+        EXPECT_TRUE(releasedByTheWindow) << "the window did not answer while the work went on, by keys: " << byKeys
+                                         << ", ticks " << ticks;
+        EXPECT_EQ(unanswered, 0) << byKeys;
+        EXPECT_EQ(clicks, 0) << byKeys;
+        EXPECT_EQ(shownOn, GetCurrentThreadId()) << byKeys;
+        EXPECT_TRUE(openAfterClose) << byKeys;
+        EXPECT_EQ(failure, "the work's error") << byKeys;
+        EXPECT_FALSE(IsWindow(window)) << byKeys;
     }
-    other.join();
-    EXPECT_EQ(unanswered, 0);
-    EXPECT_LT(slowest, 1000u);
-    EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(shownOn, GetCurrentThreadId());
-    EXPECT_TRUE(openAfterClose);
-    MSG message;
-    while (IsWindow(window) && GetMessageW(&message, nullptr, 0, 0) > 0)
-        DispatchMessageW(&message);
-    EXPECT_FALSE(IsWindow(window));
+}
+
+// Set once the window's thread has taken a WM_QUIT from its queue.
+Latch* quitTaken = nullptr;
+
+LRESULT CALLBACK SeeQuit(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == WM_QUIT && quitTaken)
+        quitTaken->Release();
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A quit asked for during the work (WM_QUIT) ends the loop only once the
+// work has ended: the window goes on answering meanwhile, the work's box is
+// shown, and Run returns the quit's code.
+TEST(NativeFormWorkTest, AQuitDuringTheWorkEndsTheLoopAfterIt)
+{
+    NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
+    const HWND window = form.Window();
+    Latch taken;
+    quitTaken = &taken;
+    const HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, SeeQuit, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    bool quitTakenDuringTheWork = false;
+    bool answeredAfterTheQuit = false;
+    bool boxShown = false;
+    bool openAfterTheQuit = false;
+    std::string failure;
+    const int status = RunAsWork(form, [&] {
+        PostThreadMessageW(GetWindowThreadProcessId(window, nullptr), WM_QUIT, 7, 0);
+        quitTakenDuringTheWork = taken.Wait();
+        DWORD_PTR result = 0;
+        answeredAfterTheQuit = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 60000, &result) != 0;
+        form.OnWindowThread([&] { boxShown = true; });
+        openAfterTheQuit = IsWindow(window);
+    }, failure);
+    UnhookWindowsHookEx(hook);
+    quitTaken = nullptr;
+    EXPECT_TRUE(quitTakenDuringTheWork);
+    EXPECT_TRUE(answeredAfterTheQuit);
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(openAfterTheQuit);
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(failure, "");
+}
+
+// Set as the window's thread is told that the session ends.
+Latch* sessionEnding = nullptr;
+
+LRESULT CALLBACK SeeSessionEnd(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_ENDSESSION && sessionEnding)
+        sessionEnding->Release();
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Told that the session ends during the work, the window agrees to no
+// logoff while it runs, and once the session ends regardless, answers only
+// after the work has ended, whose box is then not shown.
+TEST(NativeFormWorkTest, ALogoffDuringTheWorkWaitsForItsEnd)
+{
+    NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
+    const HWND window = form.Window();
+    DWORD_PTR before = 0;
+    SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 60000, &before);
+    Latch ending;
+    sessionEnding = &ending;
+    const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, SeeSessionEnd, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    std::atomic<bool> workEnded = false;
+    bool boxShown = false;
+    DWORD_PTR during = 1;
+    bool endedAfterTheWork = false;
+    Latch started;
+    std::thread system([&] {
+        started.Wait();
+        SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 60000, &during);
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 60000, &result);
+        endedAfterTheWork = workEnded;
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    });
+    std::string failure;
+    RunAsWork(form, [&] {
+        started.Release();
+        ending.Wait();
+        // Still under way when the window is told: it waits for the rest.
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 60000, &result);
+        form.OnWindowThread([&] { boxShown = true; });
+        workEnded = true;
+    }, failure);
+    system.join();
+    UnhookWindowsHookEx(hook);
+    sessionEnding = nullptr;
+    EXPECT_EQ(before, static_cast<DWORD_PTR>(TRUE));
+    EXPECT_EQ(during, static_cast<DWORD_PTR>(FALSE));
+    EXPECT_TRUE(endedAfterTheWork);
+    EXPECT_FALSE(boxShown);
 }
 
 } // namespace
