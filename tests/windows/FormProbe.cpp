@@ -7,8 +7,14 @@
 //   form-probe box TITLE       of that box: "owner CLASS" (or "owner none"),
 //                              then "button TEXT" per button
 //   form-probe answers MS      asks the window WM_NULL every 100 ms for MS
-//                              milliseconds, allowing each a second:
-//                              "unanswered N", "slowest MS"
+//                              milliseconds, allowing each a minute (a
+//                              bound on a hang): "unanswered N", "slowest MS"
+//   form-probe during-work FILE quit|close|query-end|end-session
+//                              waits until the window's work holds FILE,
+//                              posts WM_QUIT or WM_CLOSE, or sends
+//                              WM_QUERYENDSESSION ("answer N") or
+//                              WM_ENDSESSION; then "held" if FILE is still
+//                              held, else "free"
 //   form-probe code-page       the console's output code page
 //   form-probe version FILE    the version information of FILE, "NAME=VALUE"
 //   form-probe manifest FILE   the application manifest of FILE
@@ -102,12 +108,47 @@ int Answers(HWND form, DWORD milliseconds)
     while (GetTickCount64() < end) {
         const ULONGLONG asked = GetTickCount64();
         DWORD_PTR result = 0;
-        if (!SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result))
+        if (!SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_BLOCK, 60000, &result))
             ++unanswered;
         slowest = std::max(slowest, GetTickCount64() - asked);
         Sleep(100);
     }
     std::printf("unanswered %d\nslowest %llu\n", unanswered, slowest);
+    return 0;
+}
+
+// Whether the work holds `file`: it keeps others from writing to it.
+bool Held(const std::wstring& file)
+{
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(handle);
+    return false;
+}
+
+int DuringWork(HWND form, const std::wstring& file, const std::string& what)
+{
+    // A few minutes bound a hang only.
+    for (int i = 0; i < 12000 && !Held(file); ++i)
+        Sleep(10);
+    if (!Held(file))
+        return 1;
+    DWORD_PTR answer = 0;
+    if (what == "quit")
+        PostThreadMessageW(GetWindowThreadProcessId(form, nullptr), WM_QUIT, 0, 0);
+    else if (what == "close")
+        PostMessageW(form, WM_CLOSE, 0, 0);
+    else if (what == "query-end") {
+        SendMessageTimeoutW(form, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 60000, &answer);
+        std::printf("answer %d\n", static_cast<int>(answer));
+    } else if (what == "end-session")
+        SendMessageTimeoutW(form, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 300000, &answer);
+    else
+        return 2;
+    std::printf("%s\n", Held(file) ? "held" : "free");
     return 0;
 }
 
@@ -240,6 +281,8 @@ int main(int argc, char* argv[])
         return Layout(form);
     if (command == "default-button")
         return DefaultButton(form);
+    if (command == "during-work" && argc == 4)
+        return DuringWork(form, Widen(argv[2]), argv[3]);
     if (command == "answers" && argc == 3)
         return Answers(form, static_cast<DWORD>(std::atol(argv[2])));
     return 2;

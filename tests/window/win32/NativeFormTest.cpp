@@ -488,3 +488,91 @@ TEST(NativeFormWorkTest, ALogoffDuringTheWorkWaitsForItsEnd)
 }
 
 } // namespace
+
+namespace {
+
+// One work at a time: while it runs, the system menu's commands are greyed
+// without asking whether they are offered, none runs, no drop is taken (a
+// drag shows the no-drop cursor) and one let go just before is handled
+// after the work, and work asked for meanwhile is not run. Outside work,
+// whether a command is offered is asked as work, on the work's thread.
+TEST(NativeFormWorkTest, NothingElseRunsWhileTheWorkRuns)
+{
+    NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
+    const HWND window = form.Window();
+    DWORD askedOn = 0;
+    int runs = 0;
+    form.AddMenuCommand("Отменить последнее копирование", [&] { ++runs; }, [&] {
+        askedOn = GetCurrentThreadId();
+        return true;
+    });
+    std::vector<std::string> dropped;
+    form.OnDropFiles([&](const std::vector<std::string>& paths) { dropped = paths; });
+    HMENU system = GetSystemMenu(window, FALSE);
+    const UINT id = GetMenuItemID(system, GetMenuItemCount(system) - 1);
+    const auto opened = [&] {
+        SendMessageW(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(system), MAKELPARAM(0, TRUE));
+        return (GetMenuState(system, id, MF_BYCOMMAND) & MF_GRAYED) == 0;
+    };
+
+    EXPECT_TRUE(opened());
+    EXPECT_NE(askedOn, 0u);
+    EXPECT_NE(askedOn, GetCurrentThreadId());
+
+    const std::wstring name = std::wstring(L"C:\\план.txt") + L'\0' + L'\0';
+    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + name.size() * sizeof(wchar_t));
+    ASSERT_TRUE(memory);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(drop + 1, name.data(), name.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+
+    askedOn = 0;
+    bool offeredDuring = true;
+    bool takesDrops = true;
+    bool secondRan = false;
+    bool droppedDuring = true;
+    std::string failure;
+    const int status = RunAsWork(form, [&] {
+        offeredDuring = opened();
+        SendMessageW(window, WM_SYSCOMMAND, id, 0);
+        takesDrops = (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+        SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+        form.OnWindowThread([&] { form.RunWork([&] { secondRan = true; }); });
+        droppedDuring = !dropped.empty();
+        // The drop is handled once the loop is back, then the window closed.
+        form.Later([&] { PostMessageW(window, WM_CLOSE, 0, 0); });
+    }, failure);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(offeredDuring);
+    EXPECT_EQ(askedOn, 0u);
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(takesDrops);
+    EXPECT_FALSE(secondRan);
+    EXPECT_FALSE(droppedDuring);
+    EXPECT_EQ(dropped, std::vector<std::string>{"C:\\план.txt"});
+    EXPECT_EQ(failure, "");
+}
+
+// Each field is named by its label, as a screen reader hears it: the
+// system's accessibility interface names a field by the label made just
+// before it (Wine's gives no object for a field to ask, so the order the
+// name comes from is looked at), and the tab order stays.
+TEST(NativeFormAccessibilityTest, EachFieldIsNamedByItsLabel)
+{
+    {
+        NativeForm form(Form1Description, GetModuleHandleW(nullptr), nullptr);
+        for (const auto& [field, label] : {std::pair{"SEdit", "Label1"}, std::pair{"DEdit", "Label2"}})
+            EXPECT_EQ(GetWindow(form.Control(field), GW_HWNDPREV), form.Control(label)) << field;
+        EXPECT_FALSE(GetWindowLongW(form.Control("Label1"), GWL_STYLE) & WS_TABSTOP);
+        // The tab order stays: the button, the source field, the new one.
+        HWND stop = GetNextDlgTabItem(form.Window(), nullptr, FALSE);
+        for (const char* control : {"Button2", "SEdit", "DEdit", "Button2"}) {
+            EXPECT_EQ(stop, form.Control(control)) << control;
+            stop = GetNextDlgTabItem(form.Window(), stop, FALSE);
+        }
+    }
+}
+
+} // namespace
