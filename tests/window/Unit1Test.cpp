@@ -506,6 +506,49 @@ private slots:
                  asked.replace(QStringLiteral("WHEN"), QString::fromStdString(LocalTimeText(change.time))));
     }
 
+    void theForgetQuestionNamesTheChange_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("told");
+        const QString refusal = QStringLiteral("Блок 951 изменился после этого копирования: отменить его нельзя, "
+                                               "ничего не изменено.\n\n");
+        QTest::newRow("a range from the command line")
+            << "copy 401 950 --count 2" << 1
+            << refusal + "Забыть это копирование?\n\nКопирование блоков 401–402 в блоки 950–951\n"
+                         "из командной строки, WHEN\n\nФайл останется как есть."
+            << "Копирование забыто: оно удалено из истории, а файл остался как был.";
+        QTest::newRow("a plan")
+            << "apply /home/me/autumn.plan" << 3
+            << refusal + "Забыть этот план?\n\nПлан autumn.plan\nкопирований: 3, блоков: 2\nсделан WHEN\n\n"
+                         "Файл останется как есть."
+            << "План забыт: он удалён из истории, а файл остался как был.";
+        // A damaged record whose head does not read: no more to name.
+        QTest::newRow("a record that does not tell")
+            << "" << 0 << refusal + "Забыть это копирование?\n\nФайл останется как есть."
+            << "Копирование забыто: оно удалено из истории, а файл остался как был.";
+    }
+
+    void theForgetQuestionNamesTheChange()
+    {
+        QFETCH(QString, origin);
+        QFETCH(int, copies);
+        QFETCH(QString, asked);
+        QFETCH(QString, told);
+        RecordedChange change;
+        change.time = 1797500531;
+        change.origin = origin.toStdString();
+        change.copies = copies;
+        change.blocks = 2;
+        change.first = 950;
+        change.last = 951;
+        const std::string refusal = UndoRefusedText(951);
+        QCOMPARE(QString::fromStdString(ForgetQuestion(change, refusal)),
+                 asked.replace(QStringLiteral("WHEN"), QString::fromStdString(LocalTimeText(change.time))));
+        QCOMPARE(QString::fromStdString(ForgottenText(copies > 1)), told);
+    }
+
     void aCopyWrittenOverSinceIsRefusedFromTheMenu()
     {
         form->SEdit->setText(QStringLiteral("201"));
@@ -514,17 +557,22 @@ private slots:
         Bytes changed = ReadFile("Anim.idx");
         SetFirstField(changed, 203, 9, 1);
         WriteFile("Anim.idx", changed);
-        // Refused, with the offer to forget it: «Нет» (Esc) keeps it.
-        const QString refusedAndAsked =
-            QStringLiteral("Блок 203 изменился после этого копирования: отменить его нельзя, ничего не изменено.\n\n"
-                           "Забыть это копирование? Файл останется как есть.");
+        // Refused, with the offer to forget it, named: «Нет» (Esc) keeps it.
+        const QRegularExpression refusedAndAsked(QStringLiteral(
+            "^Блок 203 изменился после этого копирования: отменить его нельзя, ничего не изменено.\n\n"
+            "Забыть это копирование\\?\n\nКопирование блока 201 в блок 203\n"
+            "из окна, \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n\nФайл останется как есть.$"));
         MenuSeen seen = ChooseLastMenuItem(form->Button2, Qt::Key_Escape);
-        QCOMPARE(seen.messages, QStringList{refusedAndAsked});
+        QCOMPARE(seen.messages.size(), 1);
+        QVERIFY2(refusedAndAsked.match(seen.messages.front()).hasMatch(), qPrintable(seen.messages.front()));
         QVERIFY(ReadFile("Anim.idx") == changed);
         QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window 201 203"});
-        // «Да» drops it from the history, the file left as it is.
+        // «Да» drops it from the history, the file left as it is, and says so.
         seen = ChooseLastMenuItem(form->Button2, Qt::Key_Return);
-        QCOMPARE(seen.messages, (QStringList{refusedAndAsked, QStringLiteral("Усё!")}));
+        QCOMPARE(seen.messages.size(), 2);
+        QVERIFY2(refusedAndAsked.match(seen.messages.front()).hasMatch(), qPrintable(seen.messages.front()));
+        QCOMPARE(seen.messages.back(),
+                 QStringLiteral("Копирование забыто: оно удалено из истории, а файл остался как был."));
         QVERIFY(ReadFile("Anim.idx") == changed);
         QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{});
     }
