@@ -9,6 +9,7 @@
 #include "window/QtFormBuilder.h"
 #include "window/RangeCopy.h"
 #include "window/UndoLastCopy.h"
+#include "platform/ShowMessage.h"
 #include "window/Unit1Description.h"
 
 #include <QCloseEvent>
@@ -25,7 +26,9 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,16 +158,27 @@ void TForm1::RangeCopyItemClick()
 {
     const std::string source = SEdit->text().toStdString();
     const std::string target = DEdit->text().toStdString();
+    std::optional<std::int32_t> most;
+    TApplication::RunHandler([&] { most = RangeCountRoom(source, target); });
+    if (!most)
+        return;
     QInputDialog ask(this);
     ask.setWindowTitle(QString::fromUtf8(RangeCountTitle));
-    ask.setLabelText(QString::fromUtf8(RangeCountQuestion));
+    ask.setLabelText(QString::fromStdString(RangeCountQuestionText(*most)));
     ask.setInputMode(QInputDialog::IntInput);
-    ask.setIntRange(1, MostRangeBlocks);
+    // Any count can be typed, so that one above the most is refused in
+    // words, not cut short while typed.
+    ask.setIntRange(1, std::numeric_limits<int>::max());
     ask.setIntValue(1);
     ask.setOkButtonText(QString::fromUtf8(RangeCountAccept));
     ask.setCancelButtonText(QString::fromUtf8(RangeCountCancel));
-    if (ask.exec() != QDialog::Accepted)
-        return;
+    for (;;) {
+        if (ask.exec() != QDialog::Accepted)
+            return;
+        if (ask.intValue() <= *most)
+            break;
+        ShowMessage(TooManyBlocksText(*most));
+    }
     const int count = ask.intValue();
     TApplication::RunHandler([&] { CopyRange(source, target, count); });
 }

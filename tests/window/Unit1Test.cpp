@@ -1,4 +1,5 @@
 #include "index/BlockLayout.h"
+#include "index/CopyRange.h"
 #include "index/Messages.h"
 #include "index/UndoChange.h"
 #include "index/history/JournalWriter.h"
@@ -667,22 +668,38 @@ private slots:
 
     void aRunOfBlocksFromTheMenu_data()
     {
+        QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("count");
+        QTest::addColumn<bool>("asked");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<int>("copied");
-        QTest::newRow("two blocks") << "2" << QStringList{QStringLiteral("Усё!")} << 2;
+        // From 205 on the file of blocks 200 to 209 holds five.
+        QTest::newRow("two blocks") << "205" << "2" << true << QStringList{QStringLiteral("Усё!")} << 2;
         // The dialog takes no count below one.
-        QTest::newRow("none, not taken") << "0" << QStringList{} << 0;
+        QTest::newRow("none, not taken") << "205" << "0" << true << QStringList{} << 0;
         QTest::newRow("a source empty, named")
-            << "3" << QStringList{QStringLiteral("Исходный блок 202 пуст!")} << 0;
-        QTest::newRow("cancelled") << "" << QStringList{} << 0;
+            << "205" << "3" << true << QStringList{QStringLiteral("Исходный блок 202 пуст!")} << 0;
+        QTest::newRow("the most, taken")
+            << "205" << "5" << true << QStringList{QStringLiteral("Исходный блок 202 пуст!")} << 0;
+        // Typed whole, and refused in words; the dialog asks again.
+        const QStringList tooMany{QStringLiteral("Не больше 5 блоков: дальше конец файла.")};
+        QTest::newRow("one more than fit, refused") << "205" << "6" << true << tooMany << 0;
+        QTest::newRow("two million, refused") << "205" << "2000000" << true << tooMany << 0;
+        QTest::newRow("cancelled") << "205" << "" << true << QStringList{} << 0;
+        // No count fits: the copy's refusal, without the dialog.
+        QTest::newRow("the new number outside the file")
+            << "210" << "2" << false
+            << QStringList{QStringLiteral("Новый номер вне файла! Допустимы номера от 200 до 209.")} << 0;
     }
 
     // The source number's run copied onto the new number's, as many blocks
-    // as the dialog says, as one change recorded with its numbers.
+    // as the dialog says, at most as many as fit the file, as one change
+    // recorded with its numbers.
     void aRunOfBlocksFromTheMenu()
     {
+        QFETCH(QString, target);
         QFETCH(QString, count);
+        QFETCH(bool, asked);
         QFETCH(QStringList, shown);
         QFETCH(int, copied);
         Bytes file = EmptyIndex(10);
@@ -690,10 +707,13 @@ private slots:
         SetFirstField(file, 201, 0, 5);
         WriteFile("Anim.idx", file);
         form->SEdit->setText(QStringLiteral("200"));
-        form->DEdit->setText(QStringLiteral("205"));
+        form->DEdit->setText(target);
         const MenuSeen seen = ChooseMenuItem(form->Button2, QString::fromUtf8(RangeCopyMenuText), Qt::Key_Return, count);
-        QStringList dialogs{QString::fromUtf8(RangeCountTitle) + QStringLiteral("\n") + QString::fromUtf8(RangeCountQuestion)};
-        if (count == QStringLiteral("0"))
+        QStringList dialogs;
+        if (asked)
+            dialogs.append(QString::fromUtf8(RangeCountTitle) +
+                           QStringLiteral("\nСколько блоков копировать, начиная с этих номеров? От 1 до 5."));
+        if (count == QStringLiteral("0") || (!shown.isEmpty() && shown.first().startsWith(QStringLiteral("Не больше"))))
             dialogs.append(QStringLiteral("not taken"));
         QCOMPARE(seen.dialogs, dialogs);
         QCOMPARE(seen.messages, shown);
@@ -708,6 +728,12 @@ private slots:
             QVERIFY(ReadFile("Anim.idx") == file);
             QVERIFY(!std::filesystem::exists("Anim.idx-history"));
         }
+    }
+
+    void theRangeCountsRefusalSaysWhy()
+    {
+        QCOMPARE(QString::fromStdString(TooManyBlocksText(MostRangeBlocks)),
+                 QStringLiteral("Не больше 1000000 блоков: больше одно копирование не берёт."));
     }
 
     void aPlanRefusedOrUnreadableChangesNothingAndSaysWhere_data()
