@@ -881,8 +881,9 @@ private slots:
                                 "works on the Anim.idx in it; with a FILE named Anim.idx in any letter case, on that "
                                 "file; with a PLAN, a text file of copies, on the Anim.idx beside it, and offers to "
                                 "apply the plan; with none, on the Anim.idx of the current folder. A right click on "
-                                "the window, Shift+F10 or the Menu key opens its menu: the free numbers, applying a "
-                                "plan, and taking the last copy back.\n\n"
+                                "the window, Shift+F10 or the Menu key opens its menu: «Свободные номера…» (the free "
+                                "numbers), «Применить план…» (a plan), «Копировать несколько блоков…» (a run of "
+                                "blocks) and «Отменить последнее копирование» (the last change taken back).\n\n"
                                 "  --help     show this help and end\n"
                                 "  --version  show the version and end\n"
                                 "  --         take what follows as the path, even when it begins with -\n"));
