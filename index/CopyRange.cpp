@@ -7,6 +7,8 @@
 #include "platform/ShowMessage.h"
 #include "platform/StrToInt.h"
 
+#include <algorithm>
+
 void CopyRange(const std::string& sourceText, const std::string& newText, std::int32_t count)
 {
     auto file = OpenIndexFile();
@@ -21,4 +23,12 @@ void CopyRange(const std::string& sourceText, const std::string& newText, std::i
     // Flushed: as for a single copy, a failure to close cannot undo it.
     file.reset();
     ShowMessage(DoneText);
+}
+
+std::int32_t MostBlocksThatFit(std::int32_t source, std::int32_t target, std::int64_t fileSize)
+{
+    if (!NumberInFile(source, fileSize) || !NumberInFile(target, fileSize))
+        return 0;
+    const std::int64_t room = std::int64_t{LastTypedNumber(fileSize)} - std::max(source, target) + 1;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(room, MostRangeBlocks));
 }

@@ -8,6 +8,12 @@
 /// The largest number of blocks one range copy takes.
 inline constexpr std::int32_t MostRangeBlocks = 1000000;
 
+/// The most blocks a range copy from `source` on onto `target` on can take
+/// in a file of `fileSize` bytes: as many as lie inside the file from the
+/// greater of the two on, at most MostRangeBlocks; 0 when either number's
+/// block is not wholly inside the file.
+std::int32_t MostBlocksThatFit(std::int32_t source, std::int32_t target, std::int64_t fileSize);
+
 /// Copies the blocks of `count` consecutive numbers from the source number on
 /// onto those from the new number on, all or nothing, under one exclusive
 /// hold of "Anim.idx".

@@ -94,9 +94,16 @@ std::string UndoRefusedText(std::int64_t number)
            " изменился после этого копирования: отменить его нельзя, ничего не изменено.";
 }
 
-std::string ForgetQuestionText(const std::string& refusal)
+std::string ForgetQuestionText(const std::string& refusal, const std::string& named, bool plan)
 {
-    return refusal + "\n\nЗабыть это копирование? Файл останется как есть.";
+    return refusal + "\n\nЗабыть " + (plan ? "этот план" : "это копирование") + "?" +
+           (named.empty() ? "" : "\n\n" + named) + "\n\nФайл останется как есть.";
+}
+
+std::string ForgottenText(bool plan)
+{
+    return plan ? "План забыт: он удалён из истории, а файл остался как был."
+                : "Копирование забыто: оно удалено из истории, а файл остался как был.";
 }
 
 std::string InterruptedWorkText(std::int64_t first, std::int64_t last, std::int64_t copies, bool undoing)

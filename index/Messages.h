@@ -85,5 +85,10 @@ inline constexpr const char* NewestChangedText =
 inline constexpr const char* UndoMenuText = "&Отменить последнее копирование";
 
 /// The question after a refusal to take a change back (`refusal`): whether
-/// to drop it from the history, the file left as it is.
-std::string ForgetQuestionText(const std::string& refusal);
+/// to drop it from the history, the file left as it is. `named` names the
+/// change, a phrase a line (nothing where its record does not tell), a
+/// plan when `plan`.
+std::string ForgetQuestionText(const std::string& refusal, const std::string& named, bool plan);
+
+/// What follows a change dropped from the history, a plan when `plan`.
+std::string ForgottenText(bool plan);

@@ -7,11 +7,14 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 #include <exception>
 #include <thread>
@@ -24,6 +27,12 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(QString::fromStdString(ApplicationTitle(applicationFilePath().toStdString())))
 {
     setWindowIcon(QIcon(QPixmap(MAINICON)));
+    // The toolkit's own words (a field's menu, the open-file dialog) in the
+    // window's language, where its translations are installed.
+    auto* russian = new QTranslator(this);
+    if (russian->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(russian);
     // Shown on the window's thread, whichever thread the work runs on.
     previousPresenter_ = SetMessagePresenter([this](const std::string& text) {
         OnWindowThread([&] { ShowMessageWindow(title_, QString::fromStdString(text)); });

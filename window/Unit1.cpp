@@ -9,6 +9,7 @@
 #include "window/QtFormBuilder.h"
 #include "window/RangeCopy.h"
 #include "window/UndoLastCopy.h"
+#include "platform/ShowMessage.h"
 #include "window/Unit1Description.h"
 
 #include <QCloseEvent>
@@ -18,17 +19,16 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
-#include <QTranslator>
 
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,17 +53,21 @@ QString DraggedFile(const QMimeData* data)
 }
 
 // The toolkit's open-file dialog for a plan, on the working folder; the
-// path chosen, or nothing. The dialog speaks the window's language where
-// the toolkit's translations are installed (a platform's own dialog speaks
-// the user's); they are taken back with it, so that nothing else changes.
+// path chosen, or nothing.
 QString ChoosePlanFile(QWidget* parent)
 {
-    QTranslator russian;
-    if (russian.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&russian);
     return QFileDialog::getOpenFileName(parent, QString::fromUtf8("Применить план"), QDir::currentPath(),
                                         QString::fromUtf8("Планы (*.txt *.plan);;Все файлы (*)"));
+}
+
+// `text` without its access key's mark ("&Копировать" becomes "Копировать").
+QString WithoutAccessKey(QString text)
+{
+    for (qsizetype at = text.indexOf(QLatin1Char('&')); at >= 0 && at + 1 < text.size();
+         at = text.indexOf(QLatin1Char('&'), at + 2))
+        if (text[at + 1] != QLatin1Char('&'))
+            return text.remove(at, 1);
+    return text;
 }
 
 } // namespace
@@ -80,8 +84,8 @@ TForm1::TForm1()
     setAcceptDrops(true);
 
     // The window's menu, by a right click, Shift+F10 or the Menu key: on a
-    // field, below the field's own items (its Ctrl+Z stays its own); on the
-    // button or the window, alone.
+    // field, after a separator below the field's own items (its Ctrl+Z
+    // stays its own); on the button or the window, alone.
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
@@ -109,12 +113,21 @@ TForm1::TForm1()
 
 void TForm1::ShowMenu(QMenu& menu, const QPoint& at)
 {
+    const QList<QAction*> fieldItems = menu.actions();
     const QAction* free = menu.addAction(QString::fromUtf8(FreeNumbersMenuText));
     const QAction* plan = menu.addAction(QString::fromUtf8(ApplyPlanMenuText));
     const QAction* range = menu.addAction(QString::fromUtf8(RangeCopyMenuText));
     QAction* undo = menu.addAction(QString::fromUtf8(UndoMenuText));
     // Greyed when nothing is recorded, as an editor greys Undo.
     undo->setEnabled(UndoOffered());
+    // A field's own item whose access key is one of ours («&Отменить
+    // действие», «&Копировать») gives it up, so that the key chooses ours.
+    QList<QKeySequence> ourKeys;
+    for (const QAction* ours : {free, plan, range, static_cast<const QAction*>(undo)})
+        ourKeys.append(QKeySequence::mnemonic(ours->text()));
+    for (QAction* item : fieldItems)
+        if (ourKeys.contains(QKeySequence::mnemonic(item->text())))
+            item->setText(WithoutAccessKey(item->text()));
     // Run once the menu is gone, so that its messages stand alone.
     const QAction* chosen = menu.exec(at);
     if (chosen == free)
@@ -145,16 +158,27 @@ void TForm1::RangeCopyItemClick()
 {
     const std::string source = SEdit->text().toStdString();
     const std::string target = DEdit->text().toStdString();
+    std::optional<std::int32_t> most;
+    TApplication::RunHandler([&] { most = RangeCountRoom(source, target); });
+    if (!most)
+        return;
     QInputDialog ask(this);
     ask.setWindowTitle(QString::fromUtf8(RangeCountTitle));
-    ask.setLabelText(QString::fromUtf8(RangeCountQuestion));
+    ask.setLabelText(QString::fromStdString(RangeCountQuestionText(*most)));
     ask.setInputMode(QInputDialog::IntInput);
-    ask.setIntRange(1, MostRangeBlocks);
+    // Any count can be typed, so that one above the most is refused in
+    // words, not cut short while typed.
+    ask.setIntRange(1, std::numeric_limits<int>::max());
     ask.setIntValue(1);
     ask.setOkButtonText(QString::fromUtf8(RangeCountAccept));
     ask.setCancelButtonText(QString::fromUtf8(RangeCountCancel));
-    if (ask.exec() != QDialog::Accepted)
-        return;
+    for (;;) {
+        if (ask.exec() != QDialog::Accepted)
+            return;
+        if (ask.intValue() <= *most)
+            break;
+        ShowMessage(TooManyBlocksText(*most));
+    }
     const int count = ask.intValue();
     TApplication::RunHandler([&] { CopyRange(source, target, count); });
 }

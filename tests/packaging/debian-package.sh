@@ -26,6 +26,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libqt6widgets6 qt6-qpa-plugins; do
   grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
 done
+[[ $(dpkg-deb -f "$deb" Recommends) == *qt6-translations-l10n* ]] ||
+  fail "the package does not recommend the toolkit's translations"
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/brennvik.desktop"
 for size in 48 64 128 256; do

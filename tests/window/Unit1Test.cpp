@@ -1,4 +1,5 @@
 #include "index/BlockLayout.h"
+#include "index/CopyRange.h"
 #include "index/Messages.h"
 #include "index/UndoChange.h"
 #include "index/history/JournalWriter.h"
@@ -506,6 +507,49 @@ private slots:
                  asked.replace(QStringLiteral("WHEN"), QString::fromStdString(LocalTimeText(change.time))));
     }
 
+    void theForgetQuestionNamesTheChange_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("told");
+        const QString refusal = QStringLiteral("Блок 951 изменился после этого копирования: отменить его нельзя, "
+                                               "ничего не изменено.\n\n");
+        QTest::newRow("a range from the command line")
+            << "copy 401 950 --count 2" << 1
+            << refusal + "Забыть это копирование?\n\nКопирование блоков 401–402 в блоки 950–951\n"
+                         "из командной строки, WHEN\n\nФайл останется как есть."
+            << "Копирование забыто: оно удалено из истории, а файл остался как был.";
+        QTest::newRow("a plan")
+            << "apply /home/me/autumn.plan" << 3
+            << refusal + "Забыть этот план?\n\nПлан autumn.plan\nкопирований: 3, блоков: 2\nсделан WHEN\n\n"
+                         "Файл останется как есть."
+            << "План забыт: он удалён из истории, а файл остался как был.";
+        // A damaged record whose head does not read: no more to name.
+        QTest::newRow("a record that does not tell")
+            << "" << 0 << refusal + "Забыть это копирование?\n\nФайл останется как есть."
+            << "Копирование забыто: оно удалено из истории, а файл остался как был.";
+    }
+
+    void theForgetQuestionNamesTheChange()
+    {
+        QFETCH(QString, origin);
+        QFETCH(int, copies);
+        QFETCH(QString, asked);
+        QFETCH(QString, told);
+        RecordedChange change;
+        change.time = 1797500531;
+        change.origin = origin.toStdString();
+        change.copies = copies;
+        change.blocks = 2;
+        change.first = 950;
+        change.last = 951;
+        const std::string refusal = UndoRefusedText(951);
+        QCOMPARE(QString::fromStdString(ForgetQuestion(change, refusal)),
+                 asked.replace(QStringLiteral("WHEN"), QString::fromStdString(LocalTimeText(change.time))));
+        QCOMPARE(QString::fromStdString(ForgottenText(copies > 1)), told);
+    }
+
     void aCopyWrittenOverSinceIsRefusedFromTheMenu()
     {
         form->SEdit->setText(QStringLiteral("201"));
@@ -514,17 +558,22 @@ private slots:
         Bytes changed = ReadFile("Anim.idx");
         SetFirstField(changed, 203, 9, 1);
         WriteFile("Anim.idx", changed);
-        // Refused, with the offer to forget it: «Нет» (Esc) keeps it.
-        const QString refusedAndAsked =
-            QStringLiteral("Блок 203 изменился после этого копирования: отменить его нельзя, ничего не изменено.\n\n"
-                           "Забыть это копирование? Файл останется как есть.");
+        // Refused, with the offer to forget it, named: «Нет» (Esc) keeps it.
+        const QRegularExpression refusedAndAsked(QStringLiteral(
+            "^Блок 203 изменился после этого копирования: отменить его нельзя, ничего не изменено.\n\n"
+            "Забыть это копирование\\?\n\nКопирование блока 201 в блок 203\n"
+            "из окна, \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n\nФайл останется как есть.$"));
         MenuSeen seen = ChooseLastMenuItem(form->Button2, Qt::Key_Escape);
-        QCOMPARE(seen.messages, QStringList{refusedAndAsked});
+        QCOMPARE(seen.messages.size(), 1);
+        QVERIFY2(refusedAndAsked.match(seen.messages.front()).hasMatch(), qPrintable(seen.messages.front()));
         QVERIFY(ReadFile("Anim.idx") == changed);
         QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window 201 203"});
-        // «Да» drops it from the history, the file left as it is.
+        // «Да» drops it from the history, the file left as it is, and says so.
         seen = ChooseLastMenuItem(form->Button2, Qt::Key_Return);
-        QCOMPARE(seen.messages, (QStringList{refusedAndAsked, QStringLiteral("Усё!")}));
+        QCOMPARE(seen.messages.size(), 2);
+        QVERIFY2(refusedAndAsked.match(seen.messages.front()).hasMatch(), qPrintable(seen.messages.front()));
+        QCOMPARE(seen.messages.back(),
+                 QStringLiteral("Копирование забыто: оно удалено из истории, а файл остался как был."));
         QVERIFY(ReadFile("Anim.idx") == changed);
         QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{});
     }
@@ -619,22 +668,38 @@ private slots:
 
     void aRunOfBlocksFromTheMenu_data()
     {
+        QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("count");
+        QTest::addColumn<bool>("asked");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<int>("copied");
-        QTest::newRow("two blocks") << "2" << QStringList{QStringLiteral("Усё!")} << 2;
+        // From 205 on the file of blocks 200 to 209 holds five.
+        QTest::newRow("two blocks") << "205" << "2" << true << QStringList{QStringLiteral("Усё!")} << 2;
         // The dialog takes no count below one.
-        QTest::newRow("none, not taken") << "0" << QStringList{} << 0;
+        QTest::newRow("none, not taken") << "205" << "0" << true << QStringList{} << 0;
         QTest::newRow("a source empty, named")
-            << "3" << QStringList{QStringLiteral("Исходный блок 202 пуст!")} << 0;
-        QTest::newRow("cancelled") << "" << QStringList{} << 0;
+            << "205" << "3" << true << QStringList{QStringLiteral("Исходный блок 202 пуст!")} << 0;
+        QTest::newRow("the most, taken")
+            << "205" << "5" << true << QStringList{QStringLiteral("Исходный блок 202 пуст!")} << 0;
+        // Typed whole, and refused in words; the dialog asks again.
+        const QStringList tooMany{QStringLiteral("Не больше 5 блоков: дальше конец файла.")};
+        QTest::newRow("one more than fit, refused") << "205" << "6" << true << tooMany << 0;
+        QTest::newRow("two million, refused") << "205" << "2000000" << true << tooMany << 0;
+        QTest::newRow("cancelled") << "205" << "" << true << QStringList{} << 0;
+        // No count fits: the copy's refusal, without the dialog.
+        QTest::newRow("the new number outside the file")
+            << "210" << "2" << false
+            << QStringList{QStringLiteral("Новый номер вне файла! Допустимы номера от 200 до 209.")} << 0;
     }
 
     // The source number's run copied onto the new number's, as many blocks
-    // as the dialog says, as one change recorded with its numbers.
+    // as the dialog says, at most as many as fit the file, as one change
+    // recorded with its numbers.
     void aRunOfBlocksFromTheMenu()
     {
+        QFETCH(QString, target);
         QFETCH(QString, count);
+        QFETCH(bool, asked);
         QFETCH(QStringList, shown);
         QFETCH(int, copied);
         Bytes file = EmptyIndex(10);
@@ -642,10 +707,13 @@ private slots:
         SetFirstField(file, 201, 0, 5);
         WriteFile("Anim.idx", file);
         form->SEdit->setText(QStringLiteral("200"));
-        form->DEdit->setText(QStringLiteral("205"));
+        form->DEdit->setText(target);
         const MenuSeen seen = ChooseMenuItem(form->Button2, QString::fromUtf8(RangeCopyMenuText), Qt::Key_Return, count);
-        QStringList dialogs{QString::fromUtf8(RangeCountTitle) + QStringLiteral("\n") + QString::fromUtf8(RangeCountQuestion)};
-        if (count == QStringLiteral("0"))
+        QStringList dialogs;
+        if (asked)
+            dialogs.append(QString::fromUtf8(RangeCountTitle) +
+                           QStringLiteral("\nСколько блоков копировать, начиная с этих номеров? От 1 до 5."));
+        if (count == QStringLiteral("0") || (!shown.isEmpty() && shown.first().startsWith(QStringLiteral("Не больше"))))
             dialogs.append(QStringLiteral("not taken"));
         QCOMPARE(seen.dialogs, dialogs);
         QCOMPARE(seen.messages, shown);
@@ -660,6 +728,12 @@ private slots:
             QVERIFY(ReadFile("Anim.idx") == file);
             QVERIFY(!std::filesystem::exists("Anim.idx-history"));
         }
+    }
+
+    void theRangeCountsRefusalSaysWhy()
+    {
+        QCOMPARE(QString::fromStdString(TooManyBlocksText(MostRangeBlocks)),
+                 QStringLiteral("Не больше 1000000 блоков: больше одно копирование не берёт."));
     }
 
     void aPlanRefusedOrUnreadableChangesNothingAndSaysWhere_data()
@@ -807,8 +881,9 @@ private slots:
                                 "works on the Anim.idx in it; with a FILE named Anim.idx in any letter case, on that "
                                 "file; with a PLAN, a text file of copies, on the Anim.idx beside it, and offers to "
                                 "apply the plan; with none, on the Anim.idx of the current folder. A right click on "
-                                "the window, Shift+F10 or the Menu key opens its menu: the free numbers, applying a "
-                                "plan, and taking the last copy back.\n\n"
+                                "the window, Shift+F10 or the Menu key opens its menu: «Свободные номера…» (the free "
+                                "numbers), «Применить план…» (a plan), «Копировать несколько блоков…» (a run of "
+                                "blocks) and «Отменить последнее копирование» (the last change taken back).\n\n"
                                 "  --help     show this help and end\n"
                                 "  --version  show the version and end\n"
                                 "  --         take what follows as the path, even when it begins with -\n"));

@@ -3,9 +3,9 @@
 # Menu key and a right click on the window, takes back the copy made in the
 # window once the question is answered «Да» (Enter), not when it is answered
 # «Нет» (Esc); then says that nothing is left; and copies a run of three
-# blocks, how many typed into its dialog. (The system menu, which the
-# window manager here shows in place of Windows', is tested in the core
-# tests of the native window.)
+# blocks, how many typed into its dialog, which refuses a count too large in
+# a message. (The system menu, which the window manager here shows in place
+# of Windows', is tested in the core tests of the native window.)
 #   window-menu-under-wine.sh WINE BRENNVIK.EXE BRENNVIK-CLI.EXE MAKE-SAMPLE-INDEX
 set -euo pipefail
 wine=$1
@@ -73,8 +73,9 @@ wait_until_only_main
 cmp -s Anim.idx "$work/original" || fail "the file changed with nothing to take back"
 
 # A run of blocks: the numbers typed into the fields, «Копировать несколько
-# блоков…» chosen (the last but one item), 3 typed over the 1 its dialog
-# offers, Enter: one change, recorded with its numbers.
+# блоков…» chosen (the last but one item), 2000000 typed over the 1 its
+# dialog offers, Enter: refused in a message, the dialog still asking; then
+# 3, Enter: one change, recorded with its numbers.
 activate "$main"
 xdotool key --delay 80 Tab ctrl+a
 xdotool type --delay 80 401
@@ -83,7 +84,15 @@ xdotool type --delay 80 950
 xdotool key --delay 80 Tab shift+F10
 sleep 0.8
 xdotool key --delay 150 Up Up Return
-activate "$(wait_for_titled 'Копировать несколько блоков')"
+dialog=$(wait_for_titled 'Копировать несколько блоков')
+activate "$dialog"
+xdotool key --delay 80 ctrl+a
+xdotool type --delay 80 2000000
+xdotool key Return
+activate "$(wait_for_message)"
+xdotool key Return
+activate "$dialog"
+cmp -s Anim.idx "$work/original" || fail "a count too large changed the file"
 xdotool key --delay 80 ctrl+a
 xdotool type --delay 80 3
 xdotool key Return

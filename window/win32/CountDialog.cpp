@@ -71,6 +71,7 @@ private:
 };
 
 struct Asking {
+    const CountDialogTexts& texts;
     std::int32_t most;
     std::int32_t count = 0;
 };
@@ -92,17 +93,23 @@ INT_PTR CALLBACK CountProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            BOOL outOfRange = FALSE;
-            const auto count = static_cast<std::int32_t>(
-                SendMessageW(GetDlgItem(dialog, NumberSpin), UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&outOfRange)));
+            // Digits alone (ES_NUMBER): a number too large to read is above
+            // the most too.
+            BOOL read = FALSE;
+            const UINT count = GetDlgItemInt(dialog, NumberField, &read, FALSE);
             const HWND field = GetDlgItem(dialog, NumberField);
-            if (outOfRange || count < 1 || count > asking->most || GetWindowTextLengthW(field) == 0) {
-                MessageBeep(MB_ICONWARNING);
+            const bool tooMany = GetWindowTextLengthW(field) > 0 && (!read || count > UINT(asking->most));
+            if (tooMany || !read || count < 1) {
+                if (tooMany)
+                    MessageBoxW(dialog, Wide(asking->texts.tooMany).c_str(), Wide(asking->texts.refusalCaption).c_str(),
+                                MB_OK);
+                else
+                    MessageBeep(MB_ICONWARNING);
                 SetFocus(field);
                 SendMessageW(field, EM_SETSEL, 0, -1);
                 return TRUE;
             }
-            asking->count = count;
+            asking->count = static_cast<std::int32_t>(count);
             EndDialog(dialog, IDOK);
             return TRUE;
         }
@@ -129,7 +136,7 @@ std::optional<std::int32_t> AskCount(HWND owner, const CountDialogTexts& texts, 
                  NumberSpin);
     form.AddItem(L"BUTTON", Wide(texts.accept), WS_TABSTOP | BS_DEFPUSHBUTTON, 89, 51, 50, 14, IDOK);
     form.AddItem(L"BUTTON", Wide(texts.cancel), WS_TABSTOP | BS_PUSHBUTTON, 143, 51, 50, 14, IDCANCEL);
-    Asking asking{most};
+    Asking asking{texts, most};
     const INT_PTR answer = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), form.Get(), owner, CountProcedure,
                                                    reinterpret_cast<LPARAM>(&asking));
     if (answer != IDOK)

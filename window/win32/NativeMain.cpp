@@ -186,8 +186,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     window.AddMenuCommand(RangeCopyMenuText, [&] {
         const std::string source = window.Text("SEdit");
         const std::string target = window.Text("DEdit");
-        const CountDialogTexts texts{RangeCountTitle, RangeCountQuestion, RangeCountAccept, RangeCountCancel};
-        if (const auto count = AskCount(window.Window(), texts, MostRangeBlocks))
+        std::optional<std::int32_t> most;
+        RunCommand(title, [&] { most = RangeCountRoom(source, target); });
+        if (!most)
+            return;
+        const CountDialogTexts texts{RangeCountTitle, RangeCountQuestionText(*most), RangeCountAccept,
+                                     RangeCountCancel, Utf8(title), TooManyBlocksText(*most)};
+        if (const auto count = AskCount(window.Window(), texts, *most))
             RunCommand(title, [&] { CopyRange(source, target, *count); });
     });
     window.AddMenuCommand(UndoMenuText, [&] { RunCommand(title, UndoLastCopy); }, UndoOffered);
