@@ -16,7 +16,9 @@ void __verbose_terminate_handler()
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& thrown) {
-            std::fprintf(stderr, "terminate called after throwing an exception\n  what():  %s\n", thrown.what());
+            std::fputs("terminate called after throwing an exception\n  what():  ", stderr);
+            std::fputs(thrown.what(), stderr);
+            std::fputs("\n", stderr);
         } catch (...) {
             std::fputs("terminate called after throwing an exception\n", stderr);
         }
