@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ShowMessage.h"
+#include "window/WindowManagerClose.h"
 
 #include <QApplication>
 
@@ -40,6 +41,7 @@ public:
 
 private:
     QString title_;
+    TWindowManagerClose windowManagerClose_;
     MessagePresenter previousPresenter_;
     QuestionPresenter previousAsker_;
 };
