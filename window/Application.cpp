@@ -15,6 +15,8 @@
 
 #include <exception>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // The application icon, compiled in. Read from the picture's own data, it
 // costs no search for image format plugins at start-up.
@@ -67,21 +69,30 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-int handlersAtWork = 0;
+bool atWork = false;
 QPointer<QWidget> closeAfterWork;
+// The handlers asked for while another worked, in turn.
+std::vector<std::function<void()>> putOff;
 
 // While a handler works a close asked for waits, and is done at the end,
-// however the work ends.
+// however the work ends; so do the handlers asked for meanwhile, unless
+// the window closes.
 class AtWork {
 public:
-    AtWork() { ++handlersAtWork; }
+    AtWork() { atWork = true; }
     ~AtWork()
     {
-        if (--handlersAtWork == 0 && closeAfterWork) {
+        atWork = false;
+        std::vector<std::function<void()>> waiting = std::exchange(putOff, {});
+        if (closeAfterWork) {
             QWidget* window = closeAfterWork;
             QTimer::singleShot(0, window, [window] { window->close(); });
             closeAfterWork = nullptr;
+            return;
         }
+        for (std::function<void()>& handler : waiting)
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [handler = std::move(handler)] { TApplication::RunHandler(handler); });
     }
     AtWork(const AtWork&) = delete;
     AtWork& operator=(const AtWork&) = delete;
@@ -113,7 +124,7 @@ void RunOnAThreadOfItsOwn(const std::function<void()>& work)
 
 bool TApplication::Working()
 {
-    return handlersAtWork > 0;
+    return atWork;
 }
 
 void TApplication::CloseAfterWork(QWidget* window)
@@ -121,16 +132,17 @@ void TApplication::CloseAfterWork(QWidget* window)
     closeAfterWork = window;
 }
 
-void TApplication::RunHandler(const std::function<void()>& handler)
+void TApplication::RunHandler(std::function<void()> handler)
 {
+    if (atWork) {
+        putOff.push_back(std::move(handler));
+        return;
+    }
     const QString title = static_cast<TApplication*>(instance())->Title();
     try {
-        const AtWork atWork;
+        const AtWork working;
         const BusyCursor busy;
-        if (handlersAtWork > 1)
-            handler();
-        else
-            RunOnAThreadOfItsOwn(handler);
+        RunOnAThreadOfItsOwn(handler);
     } catch (const Exception& error) {
         ShowErrorBox(title, QString::fromStdString(ErrorBoxText(error)));
     } catch (const std::exception& error) {
