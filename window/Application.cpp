@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -101,19 +102,27 @@ public:
 // Runs `work` on a thread of its own while this one goes on with its event
 // loop, input aside, until the work ends: the window paints and answers the
 // window manager however long a call of the work takes (a flush of
-// gigabytes). The work's error is thrown here.
+// gigabytes). Where no thread can be had (a cap on threads or memory), the
+// work is done here, the window waiting meanwhile, as the command line
+// does it: better than not at all. The work's error is thrown here.
 void RunOnAThreadOfItsOwn(const std::function<void()>& work)
 {
     QEventLoop waiting;
     std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&waiting, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&waiting, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        work();
+        return;
+    }
     waiting.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     if (failure)

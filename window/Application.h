@@ -28,6 +28,8 @@ public:
     /// are shown on the window's thread (OnWindowThread). One handler works
     /// at a time: one asked for meanwhile (an offer queued by a drop, say)
     /// runs once the work has ended, and so keeps copies of what it needs.
+    /// Where no thread can be had, the work is done on the window's thread,
+    /// as the command line does it.
     static void RunHandler(std::function<void()> handler);
 
     /// Makes `call` on the window's thread, from a work's thread too, and

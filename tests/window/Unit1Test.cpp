@@ -33,12 +33,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <dlfcn.h>
+#include <pthread.h>
 
 namespace {
 
@@ -135,7 +139,21 @@ bool AsWork(std::thread::id windowThread)
     return std::this_thread::get_id() != windowThread && cursor && cursor->shape() == Qt::WaitCursor;
 }
 
+// While true, no thread can be made, as where a cap on threads or memory is
+// met: pthread_create, which std::thread calls, says so.
+std::atomic<bool> threadsRefused = false;
+
 } // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument) noexcept
+{
+    if (threadsRefused)
+        return EAGAIN;
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    return create(thread, attributes, start, argument);
+}
 
 class Unit1Test : public QObject {
     Q_OBJECT
@@ -519,6 +537,32 @@ private slots:
         QVERIFY2(watcher.texts[1].startsWith(QStringLiteral("Применить план plan.txt?")), qPrintable(watcher.texts[1]));
         QCOMPARE(watcher.texts[2], QStringLiteral("Усё!"));
         QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(WithBlockCopied(FixtureIndex(), 201, 204), 201, 203));
+    }
+
+    // Where no thread can be had, the work is done on the window's thread,
+    // as the command line does it, rather than refused with an error.
+    void withoutAThreadTheWorkIsDoneOnTheWindowsThread()
+    {
+        form->SEdit->setText(QStringLiteral("201"));
+        form->DEdit->setText(QStringLiteral("203"));
+        const std::thread::id windowThread = std::this_thread::get_id();
+        QList<bool> writesHere;
+        QStringList shown;
+        {
+            FaultHookScope hook([&](sysfile::SystemCall call) {
+                if (call == sysfile::SystemCall::Write)
+                    writesHere.append(std::this_thread::get_id() == windowThread);
+                return sysfile::InjectedFault{};
+            });
+            threadsRefused = true;
+            shown = PressForAll(form->Button2, Qt::Key_Return);
+            threadsRefused = false;
+        }
+        QCOMPARE(shown, QStringList{QStringLiteral("Усё!")});
+        QVERIFY(!writesHere.isEmpty());
+        QCOMPARE(writesHere, QList<bool>(writesHere.size(), true));
+        QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 203));
+        QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window 201 203"});
     }
 
     void theMenuTakesTheNewestCopyBackOnceTheUserAgrees()
