@@ -67,6 +67,7 @@ for way in "xdotool key alt+F4" "click_close_button \$main"; do
   type_numbers_and_press 401 950
   for _ in $(seq 300); do grep -q "^$program --- stopped by SIGSTOP" "$work/trace" && break; sleep 0.1; done
   grep -q "^$program --- stopped by SIGSTOP" "$work/trace" || fail "the copy did not reach its first write"
+  [[ -e Anim.idx-history ]] || fail "the program stopped before the copy's first write"
 
   eval "$way"
   openbox_caught_up
