@@ -15,9 +15,12 @@ if ! strace -o /dev/null /bin/true 2>/dev/null; then
 fi
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
+# A program left stopped would take no end but SIGKILL.
+program=
 fail() {
   echo "FAIL: $*" >&2
   cat "$work/stderr" >&2 2>/dev/null || true
+  [[ -z $program ]] || kill -KILL "$program" 2>/dev/null || true
   exit 1
 }
 
@@ -65,8 +68,10 @@ for way in "xdotool key alt+F4" "click_close_button \$main"; do
   activate "$main"
   program=$(pgrep -P "$tracer")
   type_numbers_and_press 401 950
-  for _ in $(seq 300); do grep -q "^$program --- stopped by SIGSTOP" "$work/trace" && break; sleep 0.1; done
-  grep -q "^$program --- stopped by SIGSTOP" "$work/trace" || fail "the copy did not reach its first write"
+  # strace pads the number of each line's process to a width.
+  stopped="^$program +--- stopped by SIGSTOP"
+  for _ in $(seq 300); do grep -qE "$stopped" "$work/trace" && break; sleep 0.1; done
+  grep -qE "$stopped" "$work/trace" || fail "the copy did not reach its first write"
   [[ -e Anim.idx-history ]] || fail "the program stopped before the copy's first write"
 
   eval "$way"
@@ -80,6 +85,7 @@ for way in "xdotool key alt+F4" "click_close_button \$main"; do
   for _ in $(seq 200); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$program" 2>/dev/null && fail "$way: the program went on after the work, its window $(window_named Brennvik >/dev/null && echo open || echo closed)"
   wait "$tracer" || fail "$way: the program ended with status $?"
+  program=
   cmp Anim.idx "$work/expected" || fail "$way: the file is not the original with block 401 copied to 950"
   [[ $("$cli" history) == *"window 401 950  950" ]] || fail "$way: the history does not list the copy"
 done
