@@ -475,13 +475,22 @@ private slots:
         QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
     }
 
+    void aDroppedPlanWaitsForTheWorkAtWork_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("then offered") << false;
+        QTest::newRow("not offered once the window is closed during the work") << true;
+    }
+
     // A plan dropped just before a click: the drop's offer, queued, waits
     // until the click's work has ended, however long it takes, rather than
-    // start beside it; a drag over the window meanwhile is refused. The
-    // click's work waits until the window has handled what was posted after
-    // the offer (a minute bounds a hang).
+    // start beside it; a drag over the window meanwhile is refused. A close
+    // asked for meanwhile wins: the window closes, and nothing is offered.
+    // The click's work waits until the window has handled what was posted
+    // after the offer (a minute bounds a hang).
     void aDroppedPlanWaitsForTheWorkAtWork()
     {
+        QFETCH(bool, closed);
         WriteFile("plan.txt", Bytes{'2', '0', '1', ' ', '2', '0', '3', '\n'});
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("plan.txt")))});
@@ -508,6 +517,8 @@ private slots:
                 move.setAccepted(true);
                 QApplication::sendEvent(&*form, &move);
                 moveTaken = move.isAccepted();
+                if (closed)
+                    form->close();
                 const std::lock_guard held(lock);
                 released = true;
                 handled.notify_one();
@@ -528,12 +539,27 @@ private slots:
             form->DEdit->setText(QStringLiteral("204"));
             QTest::keyClick(form->Button2, Qt::Key_Return);
             QCOMPARE(watcher.texts, QStringList{QStringLiteral("Усё!")});
-            QVERIFY(QTest::qWaitFor([&] { return watcher.texts.size() == 3 && !QApplication::activeModalWidget(); }, 60000));
+            if (closed) {
+                // What the work's end posts has run once a call posted after it has.
+                QVERIFY(QTest::qWaitFor([&] { return !form->isVisible(); }, 60000));
+                bool after = false;
+                QMetaObject::invokeMethod(qApp, [&] { after = true; }, Qt::QueuedConnection);
+                QVERIFY(QTest::qWaitFor([&] { return after && !TApplication::Working() && !QApplication::activeModalWidget(); },
+                                        60000));
+            } else {
+                QVERIFY(QTest::qWaitFor([&] { return watcher.texts.size() == 3 && !QApplication::activeModalWidget(); },
+                                        60000));
+            }
         }
         QDragLeaveEvent left;
         QApplication::sendEvent(&*form, &left);
         QVERIFY(clickWaited);
         QVERIFY(!moveTaken);
+        if (closed) {
+            QCOMPARE(watcher.texts, QStringList{QStringLiteral("Усё!")});
+            QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 204));
+            return;
+        }
         QVERIFY2(watcher.texts[1].startsWith(QStringLiteral("Применить план plan.txt?")), qPrintable(watcher.texts[1]));
         QCOMPARE(watcher.texts[2], QStringLiteral("Усё!"));
         QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(WithBlockCopied(FixtureIndex(), 201, 204), 201, 203));
