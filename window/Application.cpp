@@ -17,7 +17,10 @@
 #include <QTranslator>
 
 #include <exception>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // The application icon, compiled in. Read from the picture's own data, it
 // costs no search for image format plugins at start-up.
@@ -76,21 +79,30 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-int handlersAtWork = 0;
+bool atWork = false;
 QPointer<QWidget> closeAfterWork;
+// The handlers asked for while another worked, in turn.
+std::vector<std::function<void()>> putOff;
 
 // While a handler works a close asked for waits, and is done at the end,
-// however the work ends.
+// however the work ends; so do the handlers asked for meanwhile, unless
+// the window closes.
 class AtWork {
 public:
-    AtWork() { ++handlersAtWork; }
+    AtWork() { atWork = true; }
     ~AtWork()
     {
-        if (--handlersAtWork == 0 && closeAfterWork) {
+        atWork = false;
+        std::vector<std::function<void()>> waiting = std::exchange(putOff, {});
+        if (closeAfterWork) {
             QWidget* window = closeAfterWork;
             QTimer::singleShot(0, window, [window] { window->close(); });
             closeAfterWork = nullptr;
+            return;
         }
+        for (std::function<void()>& handler : waiting)
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [handler = std::move(handler)] { TApplication::RunHandler(handler); });
     }
     AtWork(const AtWork&) = delete;
     AtWork& operator=(const AtWork&) = delete;
@@ -99,19 +111,27 @@ public:
 // Runs `work` on a thread of its own while this one goes on with its event
 // loop, input aside, until the work ends: the window paints and answers the
 // window manager however long a call of the work takes (a flush of
-// gigabytes). The work's error is thrown here.
+// gigabytes). Where no thread can be had (a cap on threads or memory), the
+// work is done here, the window waiting meanwhile, as the command line
+// does it: better than not at all. The work's error is thrown here.
 void RunOnAThreadOfItsOwn(const std::function<void()>& work)
 {
     QEventLoop waiting;
     std::exception_ptr failure;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&waiting, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&waiting, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        work();
+        return;
+    }
     waiting.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     if (failure)
@@ -122,7 +142,7 @@ void RunOnAThreadOfItsOwn(const std::function<void()>& work)
 
 bool TApplication::Working()
 {
-    return handlersAtWork > 0;
+    return atWork;
 }
 
 void TApplication::CloseAfterWork(QWidget* window)
@@ -130,16 +150,17 @@ void TApplication::CloseAfterWork(QWidget* window)
     closeAfterWork = window;
 }
 
-void TApplication::RunHandler(const std::function<void()>& handler)
+void TApplication::RunHandler(std::function<void()> handler)
 {
+    if (atWork) {
+        putOff.push_back(std::move(handler));
+        return;
+    }
     const QString title = static_cast<TApplication*>(instance())->Title();
     try {
-        const AtWork atWork;
+        const AtWork working;
         const BusyCursor busy;
-        if (handlersAtWork > 1)
-            handler();
-        else
-            RunOnAThreadOfItsOwn(handler);
+        RunOnAThreadOfItsOwn(handler);
     } catch (const Exception& error) {
         ShowErrorBox(title, QString::fromStdString(ErrorBoxText(error)));
     } catch (const std::exception& error) {

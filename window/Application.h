@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ShowMessage.h"
+#include "window/WindowManagerClose.h"
 
 #include <QApplication>
 
@@ -24,8 +25,12 @@ public:
     /// work takes: it paints, answers the window manager and keeps the busy
     /// cursor; input waits for the work's end. The work touches no widget:
     /// what it needs of them is read before, and its messages and questions
-    /// are shown on the window's thread (OnWindowThread).
-    static void RunHandler(const std::function<void()>& handler);
+    /// are shown on the window's thread (OnWindowThread). One handler works
+    /// at a time: one asked for meanwhile (an offer queued by a drop, say)
+    /// runs once the work has ended, and so keeps copies of what it needs.
+    /// Where no thread can be had, the work is done on the window's thread,
+    /// as the command line does it.
+    static void RunHandler(std::function<void()> handler);
 
     /// Makes `call` on the window's thread, from a work's thread too, and
     /// returns once it is made.
@@ -35,11 +40,13 @@ public:
     /// puts a close off until the work's end (CloseAfterWork).
     static bool Working();
 
-    /// Closes `window` once the handler at work has ended.
+    /// Closes `window` once the handler at work has ended; what was asked
+    /// for meanwhile is not done then.
     static void CloseAfterWork(QWidget* window);
 
 private:
     QString title_;
+    TWindowManagerClose windowManagerClose_;
     MessagePresenter previousPresenter_;
     QuestionPresenter previousAsker_;
 };

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -118,8 +119,13 @@ void TForm1::ShowMenu(QMenu& menu, const QPoint& at)
     const QAction* plan = menu.addAction(QString::fromUtf8(ApplyPlanMenuText));
     const QAction* range = menu.addAction(QString::fromUtf8(RangeCopyMenuText));
     QAction* undo = menu.addAction(QString::fromUtf8(UndoMenuText));
-    // Greyed when nothing is recorded, as an editor greys Undo.
-    undo->setEnabled(UndoOffered());
+    // Greyed when nothing is recorded, as an editor greys Undo. Asked as
+    // work: the look may first undo a copy cut short, which takes the file
+    // and can take seconds. Shared, as a handler asked for during a work
+    // runs after it: the item is then offered.
+    const auto offered = std::make_shared<bool>(true);
+    TApplication::RunHandler([offered] { *offered = UndoOffered(); });
+    undo->setEnabled(*offered);
     // A field's own item whose access key is one of ours («&Отменить
     // действие», «&Копировать») gives it up, so that the key chooses ours.
     QList<QKeySequence> ourKeys;
@@ -143,7 +149,7 @@ void TForm1::ShowMenu(QMenu& menu, const QPoint& at)
 void TForm1::FreeNumbersItemClick()
 {
     const std::string from = DEdit->text().toStdString();
-    TApplication::RunHandler([&from] { ShowFreeNumbers(from); });
+    TApplication::RunHandler([from] { ShowFreeNumbers(from); });
 }
 
 void TForm1::ApplyPlanItemClick()
@@ -158,13 +164,16 @@ void TForm1::RangeCopyItemClick()
 {
     const std::string source = SEdit->text().toStdString();
     const std::string target = DEdit->text().toStdString();
-    std::optional<std::int32_t> most;
-    TApplication::RunHandler([&] { most = RangeCountRoom(source, target); });
-    if (!most)
+    // Shared, as a handler asked for during a work runs after it: the
+    // question is then not asked.
+    const auto room = std::make_shared<std::optional<std::int32_t>>();
+    TApplication::RunHandler([room, source, target] { *room = RangeCountRoom(source, target); });
+    if (!*room)
         return;
+    const std::int32_t most = **room;
     QInputDialog ask(this);
     ask.setWindowTitle(QString::fromUtf8(RangeCountTitle));
-    ask.setLabelText(QString::fromStdString(RangeCountQuestionText(*most)));
+    ask.setLabelText(QString::fromStdString(RangeCountQuestionText(most)));
     ask.setInputMode(QInputDialog::IntInput);
     // Any count can be typed, so that one above the most is refused in
     // words, not cut short while typed.
@@ -175,24 +184,31 @@ void TForm1::RangeCopyItemClick()
     for (;;) {
         if (ask.exec() != QDialog::Accepted)
             return;
-        if (ask.intValue() <= *most)
+        if (ask.intValue() <= most)
             break;
-        ShowMessage(TooManyBlocksText(*most));
+        ShowMessage(TooManyBlocksText(most));
     }
     const int count = ask.intValue();
-    TApplication::RunHandler([&] { CopyRange(source, target, count); });
+    TApplication::RunHandler([source, target, count] { CopyRange(source, target, count); });
 }
 
 void TForm1::OfferPlanFile(const QString& path)
 {
     const std::string file = path.toStdString();
-    TApplication::RunHandler([&file] { OfferPlan(file); });
+    TApplication::RunHandler([file] { OfferPlan(file); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!TApplication::Working() && !DraggedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    // A drag taken before the work began is refused once it runs.
+    if (TApplication::Working())
+        event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
@@ -202,9 +218,10 @@ void TForm1::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     // Once the drop is over: the program the file came from waits for it.
+    // A click taken meanwhile runs first (RunHandler).
     QTimer::singleShot(0, this, [path] {
         const std::vector<std::string> files{path.toStdString()};
-        TApplication::RunHandler([&files] { OfferDroppedFiles(files); });
+        TApplication::RunHandler([files] { OfferDroppedFiles(files); });
     });
 }
 
@@ -226,5 +243,5 @@ void TForm1::Button2Click()
     // Read here: the work runs on a thread of its own.
     const std::string source = SEdit->text().toStdString();
     const std::string target = DEdit->text().toStdString();
-    TApplication::RunHandler([&] { CopyBlock(source, target); });
+    TApplication::RunHandler([source, target] { CopyBlock(source, target); });
 }

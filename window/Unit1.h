@@ -4,6 +4,7 @@
 
 class QCloseEvent;
 class QDragEnterEvent;
+class QDragMoveEvent;
 class QDropEvent;
 class QLabel;
 class QLineEdit;
@@ -48,8 +49,9 @@ public:
 
 protected:
     // One plan file dropped onto the window is offered; none while the
-    // window works.
+    // window works, and the drag shows it refused.
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // A close asked for while the window works waits for the work's end.
     void closeEvent(QCloseEvent* event) override;

@@ -34,11 +34,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
+
+#include <dlfcn.h>
+#include <pthread.h>
 
 namespace {
 
@@ -107,7 +112,49 @@ Bytes FixtureIndex()
     return file;
 }
 
+// A copy of 201 onto 203 stopped part way: its journal holds the block's
+// old bytes, the block its first sector of the new ones.
+void LeaveACopyOnto203CutShort()
+{
+    {
+        TFileStream file("Anim.idx");
+        JournalWriter journal(file, {{BlockOffset(203), BlockSize, BlockOffset(201)}}, "window");
+        journal.Append(FixtureIndex().data() + BlockOffset(203), 1);
+        journal.Commit({BlockDigest(FixtureIndex().data() + BlockOffset(201))});
+    }
+    Bytes torn = FixtureIndex();
+    const std::int64_t sector = (BlockOffset(203) / 512 + 1) * 512;
+    std::copy(torn.begin() + BlockOffset(201), torn.begin() + BlockOffset(201) + (sector - BlockOffset(203)),
+              torn.begin() + BlockOffset(203));
+    WriteFile("Anim.idx", torn);
+}
+
+const QString UndoneNoticeFor203 = QStringLiteral(
+    "Прерванное копирование в блок 203 отменено: блок возвращён как был. Копирование можно просто повторить.");
+
+// Whether the calling code runs as the window's work: off the window's
+// thread, under the busy cursor.
+bool AsWork(std::thread::id windowThread)
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return std::this_thread::get_id() != windowThread && cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+// While true, no thread can be made, as where a cap on threads or memory is
+// met: pthread_create, which std::thread calls, says so.
+std::atomic<bool> threadsRefused = false;
+
 } // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument) noexcept
+{
+    if (threadsRefused)
+        return EAGAIN;
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    return create(thread, attributes, start, argument);
+}
 
 class Unit1Test : public QObject {
     Q_OBJECT
@@ -378,21 +425,7 @@ private slots:
 
     void anInterruptedCopyIsUndoneAtTheNextCopyAndSaidSo()
     {
-        // A copy onto 203 stopped part way: its journal holds the block's old
-        // bytes, the block has some of the new ones.
-        {
-            TFileStream file("Anim.idx");
-            JournalWriter journal(file, {{BlockOffset(203), BlockSize, BlockOffset(201)}}, "window");
-            journal.Append(FixtureIndex().data() + BlockOffset(203), 1);
-            journal.Commit({BlockDigest(FixtureIndex().data() + BlockOffset(201))});
-        }
-        // Its first sector written, the rest not.
-        Bytes torn = FixtureIndex();
-        const std::int64_t sector = (BlockOffset(203) / 512 + 1) * 512;
-        std::copy(torn.begin() + BlockOffset(201), torn.begin() + BlockOffset(201) + (sector - BlockOffset(203)),
-                  torn.begin() + BlockOffset(203));
-        WriteFile("Anim.idx", torn);
-
+        LeaveACopyOnto203CutShort();
         form->SEdit->setText(QStringLiteral("201"));
         form->DEdit->setText(QStringLiteral("203"));
         // The busy cursor while the file is written back, and the file let
@@ -407,14 +440,154 @@ private slots:
                 return sysfile::InjectedFault{};
             });
             QCOMPARE(PressForAll(form->Button2, Qt::Key_Return, &fileFree),
-                     QStringList({QStringLiteral("Прерванное копирование в блок 203 отменено: блок возвращён как был. "
-                                                 "Копирование можно просто повторить."),
-                                  QStringLiteral("Усё!")}));
+                     QStringList({UndoneNoticeFor203, QStringLiteral("Усё!")}));
         }
         QCOMPARE(fileFree, QList<bool>({true, true}));
         QVERIFY(!cursorsAtWrites.isEmpty());
         QCOMPARE(cursorsAtWrites, QList<Qt::CursorShape>(cursorsAtWrites.size(), Qt::WaitCursor));
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 203));
+        QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window 201 203"});
+    }
+
+    // Opening the menu asks the history whether there is a change to take
+    // back, which undoes a copy cut short first: work, done as work (off
+    // the window's thread, under the busy cursor) and said; then the menu
+    // comes, its undo greyed.
+    void openingTheMenuUndoesACopyCutShortAsWork()
+    {
+        LeaveACopyOnto203CutShort();
+        const std::thread::id windowThread = std::this_thread::get_id();
+        QList<bool> writesAsWork;
+        MenuSeen seen;
+        {
+            FaultHookScope hook([&](sysfile::SystemCall call) {
+                if (call == sysfile::SystemCall::Write)
+                    writesAsWork.append(AsWork(windowThread));
+                return sysfile::InjectedFault{};
+            });
+            seen = ChooseLastMenuItem(form->Button2, Qt::Key_Return);
+        }
+        QVERIFY(!writesAsWork.isEmpty());
+        QCOMPARE(writesAsWork, QList<bool>(writesAsWork.size(), true));
+        QCOMPARE(seen.messages, QStringList{UndoneNoticeFor203});
+        QVERIFY(seen.disabled.contains(QString::fromUtf8(UndoMenuText)));
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QVERIFY(ReadFile("Anim.idx") == FixtureIndex());
+    }
+
+    void aDroppedPlanWaitsForTheWorkAtWork_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("then offered") << false;
+        QTest::newRow("not offered once the window is closed during the work") << true;
+    }
+
+    // A plan dropped just before a click: the drop's offer, queued, waits
+    // until the click's work has ended, however long it takes, rather than
+    // start beside it; a drag over the window meanwhile is refused. A close
+    // asked for meanwhile wins: the window closes, and nothing is offered.
+    // The click's work waits until the window has handled what was posted
+    // after the offer (a minute bounds a hang).
+    void aDroppedPlanWaitsForTheWorkAtWork()
+    {
+        QFETCH(bool, closed);
+        WriteFile("plan.txt", Bytes{'2', '0', '1', ' ', '2', '0', '3', '\n'});
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("plan.txt")))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&*form, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&*form, &drop);
+        QVERIFY(drop.isAccepted());
+        // Another drag comes over the window before the work...
+        QDragEnterEvent again(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&*form, &again);
+        QVERIFY(again.isAccepted());
+
+        std::mutex lock;
+        std::condition_variable handled;
+        bool released = false;
+        bool moveTaken = true;
+        // ... and moves over it during the work.
+        QMetaObject::invokeMethod(
+            &*form,
+            [&] {
+                QDragMoveEvent move(QPoint(6, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                move.setAccepted(true);
+                QApplication::sendEvent(&*form, &move);
+                moveTaken = move.isAccepted();
+                if (closed)
+                    form->close();
+                const std::lock_guard held(lock);
+                released = true;
+                handled.notify_one();
+            },
+            Qt::QueuedConnection);
+        const std::thread::id windowThread = std::this_thread::get_id();
+        bool clickWaited = false;
+        ModalWatcher watcher(Qt::Key_Return);
+        {
+            FaultHookScope hook([&](sysfile::SystemCall) {
+                if (std::this_thread::get_id() != windowThread && !clickWaited) {
+                    std::unique_lock held(lock);
+                    clickWaited = handled.wait_for(held, std::chrono::minutes(1), [&] { return released; });
+                }
+                return sysfile::InjectedFault{};
+            });
+            form->SEdit->setText(QStringLiteral("201"));
+            form->DEdit->setText(QStringLiteral("204"));
+            QTest::keyClick(form->Button2, Qt::Key_Return);
+            QCOMPARE(watcher.texts, QStringList{QStringLiteral("Усё!")});
+            if (closed) {
+                // What the work's end posts has run once a call posted after it has.
+                QVERIFY(QTest::qWaitFor([&] { return !form->isVisible(); }, 60000));
+                bool after = false;
+                QMetaObject::invokeMethod(qApp, [&] { after = true; }, Qt::QueuedConnection);
+                QVERIFY(QTest::qWaitFor([&] { return after && !TApplication::Working() && !QApplication::activeModalWidget(); },
+                                        60000));
+            } else {
+                QVERIFY(QTest::qWaitFor([&] { return watcher.texts.size() == 3 && !QApplication::activeModalWidget(); },
+                                        60000));
+            }
+        }
+        QDragLeaveEvent left;
+        QApplication::sendEvent(&*form, &left);
+        QVERIFY(clickWaited);
+        QVERIFY(!moveTaken);
+        if (closed) {
+            QCOMPARE(watcher.texts, QStringList{QStringLiteral("Усё!")});
+            QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 204));
+            return;
+        }
+        QVERIFY2(watcher.texts[1].startsWith(QStringLiteral("Применить план plan.txt?")), qPrintable(watcher.texts[1]));
+        QCOMPARE(watcher.texts[2], QStringLiteral("Усё!"));
+        QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(WithBlockCopied(FixtureIndex(), 201, 204), 201, 203));
+    }
+
+    // Where no thread can be had, the work is done on the window's thread,
+    // as the command line does it, rather than refused with an error.
+    void withoutAThreadTheWorkIsDoneOnTheWindowsThread()
+    {
+        form->SEdit->setText(QStringLiteral("201"));
+        form->DEdit->setText(QStringLiteral("203"));
+        const std::thread::id windowThread = std::this_thread::get_id();
+        QList<bool> writesHere;
+        QStringList shown;
+        {
+            FaultHookScope hook([&](sysfile::SystemCall call) {
+                if (call == sysfile::SystemCall::Write)
+                    writesHere.append(std::this_thread::get_id() == windowThread);
+                return sysfile::InjectedFault{};
+            });
+            threadsRefused = true;
+            shown = PressForAll(form->Button2, Qt::Key_Return);
+            threadsRefused = false;
+        }
+        QCOMPARE(shown, QStringList{QStringLiteral("Усё!")});
+        QVERIFY(!writesHere.isEmpty());
+        QCOMPARE(writesHere, QList<bool>(writesHere.size(), true));
         QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(FixtureIndex(), 201, 203));
         QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{"window 201 203"});
     }
