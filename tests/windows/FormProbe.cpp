@@ -16,6 +16,7 @@
 //                              WM_ENDSESSION; then "held" if FILE is still
 //                              held, else "free"
 //   form-probe code-page       the console's output code page
+//   form-probe clipboard TEXT  puts TEXT on the clipboard, for a paste
 //   form-probe version FILE    the version information of FILE, "NAME=VALUE"
 //   form-probe manifest FILE   the application manifest of FILE
 //   form-probe hold FILE MS [delete]
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,28 @@ int Manifest(const std::wstring& file)
     return 0;
 }
 
+// Through the Wine server, as the window's own paste reads it; the X
+// server's clipboard is not the one of every test's display.
+int Clipboard(const std::wstring& text)
+{
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!memory)
+        return 1;
+    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(memory);
+        return 1;
+    }
+    EmptyClipboard();
+    const bool set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!set)
+        GlobalFree(memory);
+    return set ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -270,6 +294,8 @@ int main(int argc, char* argv[])
         return Message(Widen(argv[2]));
     if (command == "box" && argc == 3)
         return Box(Widen(argv[2]));
+    if (command == "clipboard" && argc == 3)
+        return Clipboard(Widen(argv[2]));
     if (command == "hold" && (argc == 4 || argc == 5))
         return Hold(Widen(argv[2]), static_cast<DWORD>(std::atol(argv[3])), argc == 5);
     // Only once shown is the form laid out at the monitor's scale: before,

@@ -6,12 +6,13 @@
 # blocks, how many typed into its dialog, which refuses a count too large in
 # a message. (The system menu, which the window manager here shows in place
 # of Windows', is tested in the core tests of the native window.)
-#   window-menu-under-wine.sh WINE BRENNVIK.EXE BRENNVIK-CLI.EXE MAKE-SAMPLE-INDEX
+#   window-menu-under-wine.sh WINE BRENNVIK.EXE BRENNVIK-CLI.EXE MAKE-SAMPLE-INDEX FORM-PROBE
 set -euo pipefail
 wine=$1
 program=$(realpath "$2")
 cli=$(realpath "$3")
 make_sample=$(realpath "$4")
+probe=$(realpath "$5")
 export WINEDEBUG=-all
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x-session.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -74,8 +75,9 @@ cmp -s Anim.idx "$work/original" || fail "the file changed with nothing to take 
 
 # A run of blocks: the numbers typed into the fields, «Копировать несколько
 # блоков…» chosen (the last but one item), 2000000 typed over the 1 its
-# dialog offers, Enter: refused in a message, the dialog still asking; then
-# 3, Enter: one change, recorded with its numbers.
+# dialog offers, Enter: refused in a message, the dialog still asking; a
+# text pasted that is no number, Enter: the dialog still asking; then 3,
+# Enter: one change, recorded with its numbers.
 activate "$main"
 xdotool key --delay 80 Tab ctrl+a
 xdotool type --delay 80 401
@@ -93,6 +95,10 @@ activate "$(wait_for_message)"
 xdotool key Return
 activate "$dialog"
 cmp -s Anim.idx "$work/original" || fail "a count too large changed the file"
+# Pasted where digits alone can be typed: no count, the dialog asking on
+# (its first digit taken for one was a run of one block).
+"$wine" "$probe" clipboard '1 000' || fail "the clipboard could not be set"
+xdotool key --delay 80 ctrl+a ctrl+v Return
 xdotool key --delay 80 ctrl+a
 xdotool type --delay 80 3
 xdotool key Return

@@ -4,6 +4,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -93,13 +96,19 @@ INT_PTR CALLBACK CountProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            // Digits alone (ES_NUMBER): a number too large to read is above
-            // the most too.
-            BOOL read = FALSE;
-            const UINT count = GetDlgItemInt(dialog, NumberField, &read, FALSE);
+            // ES_NUMBER keeps out what is typed, not what is pasted
+            // ("1 000", "3abc"): the whole text must be digits. A number too
+            // large to read is above the most too.
             const HWND field = GetDlgItem(dialog, NumberField);
-            const bool tooMany = GetWindowTextLengthW(field) > 0 && (!read || count > UINT(asking->most));
-            if (tooMany || !read || count < 1) {
+            std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(field)) + 1, L'\0');
+            text.resize(static_cast<std::size_t>(GetWindowTextW(field, text.data(), static_cast<int>(text.size()))));
+            const bool digits =
+                !text.empty() && std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+            std::int64_t count = 0;
+            for (const wchar_t digit : digits ? text : std::wstring())
+                count = std::min<std::int64_t>(count * 10 + (digit - L'0'), std::int64_t(asking->most) + 1);
+            const bool tooMany = digits && count > asking->most;
+            if (!digits || tooMany || count < 1) {
                 if (tooMany)
                     MessageBoxW(dialog, Wide(asking->texts.tooMany).c_str(), Wide(asking->texts.refusalCaption).c_str(),
                                 MB_OK);
