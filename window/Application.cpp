@@ -3,6 +3,7 @@
 #include "platform/ApplicationTitle.h"
 #include "platform/Exception.h"
 #include "window/MessageWindows.h"
+#include "window/ProgressBox.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -130,7 +131,7 @@ void TApplication::RunHandler(const std::function<void()>& handler)
         if (handlersAtWork > 1)
             handler();
         else
-            RunOnAThreadOfItsOwn(handler);
+            RunShowingProgress(title, handler, RunOnAThreadOfItsOwn);
     } catch (const Exception& error) {
         ShowErrorBox(title, QString::fromStdString(ErrorBoxText(error)));
     } catch (const std::exception& error) {

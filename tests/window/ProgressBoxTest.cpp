@@ -1,0 +1,378 @@
+// The window's progress box in a real X server: shown once the work has run
+// for the delay, with the stage and how far it has come; «Остановить»
+// clicked (or Esc) stops the work as Ctrl-C stops the command line's. The
+// work is held at a chosen system call of the file layer until the box has
+// been answered, so that nothing here races a clock.
+
+#include "index/BlockLayout.h"
+#include "index/CopyBlock.h"
+#include "index/CopyRange.h"
+#include "index/history/JournalWriter.h"
+#include "platform/FileStream.h"
+#include "tests/support/IndexFixture.h"
+#include "window/Application.h"
+#include "window/Unit1.h"
+#include "window/WorkProgress.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+using sysfile::SystemCall;
+
+// Blocks 200 to 259: 200 to 229 in use, the rest empty.
+Bytes SixtyBlocks()
+{
+    Bytes file = EmptyIndex(60);
+    for (int number = 200; number < 230; ++number)
+        SetFirstField(file, number, 0, number);
+    return file;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Holds the work at the first call that `at` picks until the box has been
+// answered, a minute bounding a hang.
+class HeldCall {
+public:
+    explicit HeldCall(std::function<bool(SystemCall, const sysfile::CallDetails&)> at)
+        : at_(std::move(at)), hook_([this](SystemCall call, const sysfile::CallDetails& details) {
+              if (!done_ && at_(call, details)) {
+                  done_ = true;
+                  std::unique_lock held(lock_);
+                  reached_ = true;
+                  released_.wait_for(held, std::chrono::minutes(1), [this] { return release_; });
+              }
+              return sysfile::InjectedFault{};
+          })
+    {
+    }
+
+    bool Reached()
+    {
+        const std::lock_guard held(lock_);
+        return reached_;
+    }
+
+    void Release()
+    {
+        const std::lock_guard held(lock_);
+        release_ = true;
+        released_.notify_one();
+    }
+
+private:
+    std::function<bool(SystemCall, const sysfile::CallDetails&)> at_;
+    bool done_ = false;  // on the work's thread only
+    std::mutex lock_;
+    std::condition_variable released_;
+    bool reached_ = false;
+    bool release_ = false;
+    FaultHookScope hook_;
+};
+
+// What the boxes of one piece of work showed: the progress box as it was
+// answered, and every message, each closed with Enter.
+struct Seen {
+    QString title;
+    QString button;
+    QString stage;
+    QStringList messages;
+    int boxes = 0;  // times a progress box was seen up
+};
+
+enum class Answer { Click, Escape, Wait };
+
+// Watches from the event loop; answers the progress box with `answer` once
+// `ready` says so (the work held where the test wants it), then calls
+// `answered`.
+class Watcher {
+public:
+    Watcher(Answer answer, std::function<bool()> ready, std::function<void()> answered)
+        : answer_(answer), ready_(std::move(ready)), answered_(std::move(answered))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(20);
+    }
+
+    Seen seen;
+    std::atomic<int> closed{0};  // messages closed, read on the work's thread
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen.messages.append(box->text().remove(QChar(0x200B)));
+            QTest::keyClick(box, Qt::Key_Return);
+            ++closed;
+            return;
+        }
+        auto* stop = modal->findChild<QPushButton*>(QStringLiteral("stop"));
+        if (!stop)
+            return;
+        if (!counted_) {
+            ++seen.boxes;
+            counted_ = true;
+        }
+        if (answeredOnce_ || !ready_())
+            return;
+        answeredOnce_ = true;
+        seen.title = modal->windowTitle();
+        seen.button = stop->text();
+        seen.stage = modal->findChild<QLabel*>(QStringLiteral("stage"))->text();
+        if (answer_ == Answer::Click)
+            QTest::mouseClick(stop, Qt::LeftButton);
+        else if (answer_ == Answer::Escape)
+            QTest::keyClick(modal, Qt::Key_Escape);
+        answered_();
+    }
+
+    Answer answer_;
+    std::function<bool()> ready_;
+    std::function<void()> answered_;
+    bool counted_ = false;
+    bool answeredOnce_ = false;
+    QTimer timer_;
+};
+
+} // namespace
+
+class ProgressBoxTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<WorkingFolder> folder;
+    std::optional<TForm1> form;
+
+    QString Title() const { return static_cast<TApplication*>(qApp)->Title(); }
+
+private slots:
+    void init()
+    {
+        WorkProgress::SetDelay(std::chrono::milliseconds(0));
+        folder.emplace();
+        form.emplace();
+        Form1 = &*form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(&*form));
+    }
+
+    void cleanup()
+    {
+        Form1 = nullptr;
+        form.reset();
+        folder.reset();
+        WorkProgress::SetDelay(std::chrono::seconds(1));
+    }
+
+    void theBoxTellsTheStageAndHowFar_data()
+    {
+        QTest::addColumn<QByteArray>("stage");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("of");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("checking") << QByteArray("checking") << 1 << 2 << "Проверка (1/2): 300 из 1000 блоков";
+        QTest::newRow("copying") << QByteArray("copying") << 2 << 2 << "Копирование (2/2): 300 из 1000 блоков";
+        QTest::newRow("undoing") << QByteArray("undoing") << 1 << 1 << "Отмена изменения (1/1): 300 из 1000 блоков";
+        QTest::newRow("no figure yet") << QByteArray() << 0 << 0 << "Идёт работа…";
+    }
+
+    // The work tells one figure and waits until the box has drawn it.
+    void theBoxTellsTheStageAndHowFar()
+    {
+        QFETCH(QByteArray, stage);
+        QFETCH(int, number);
+        QFETCH(int, of);
+        QFETCH(QString, shown);
+        std::mutex lock;
+        std::condition_variable drawn;
+        bool seenDrawn = false;
+        QString last;
+        QTimer look;
+        connect(&look, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* label = modal ? modal->findChild<QLabel*>(QStringLiteral("stage")) : nullptr;
+            if (!label || !modal->isVisible())
+                return;
+            last = label->text();
+            if (last != shown)
+                return;
+            const std::lock_guard held(lock);
+            seenDrawn = true;
+            drawn.notify_one();
+        });
+        look.start(20);
+        TApplication::RunHandler([&] {
+            if (!stage.isEmpty())
+                ShowProgress({stage.constData(), number, of}, 300, 1000);
+            std::unique_lock held(lock);
+            drawn.wait_for(held, std::chrono::minutes(1), [&] { return seenDrawn; });
+        });
+        QCOMPARE(last, shown);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void aStopPutsTheChangeBackOrLetsItEndAsMade_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<int>("heldAt");  // 0: the first read of Anim.idx, 1: its first write, 2: the commit
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("made");
+        const QString nothing = QStringLiteral("Остановлено. Ничего не изменено.");
+        QTest::newRow("range, checking, clicked") << "range" << 0 << int(Answer::Click) << QStringList{nothing} << false;
+        QTest::newRow("range, writing, clicked") << "range" << 1 << int(Answer::Click) << QStringList{nothing} << false;
+        QTest::newRow("range, writing, Esc") << "range" << 1 << int(Answer::Escape) << QStringList{nothing} << false;
+        QTest::newRow("range, at the commit") << "range" << 2 << int(Answer::Click) << QStringList{"Усё!"} << true;
+        QTest::newRow("range, not stopped") << "range" << 1 << int(Answer::Wait) << QStringList{"Усё!"} << true;
+        QTest::newRow("undo, checking") << "undo" << 0 << int(Answer::Click) << QStringList{nothing} << false;
+        QTest::newRow("undo, writing: the undo ends as made")
+            << "undo" << 1 << int(Answer::Click) << QStringList{"Усё!"} << true;
+        QTest::newRow("a killed copy recovered, then stopped")
+            << "recovery" << 1 << int(Answer::Click)
+            << QStringList{"Прерванное копирование в блок 203 отменено: блок возвращён как был. "
+                           "Копирование можно просто повторить.",
+                           "Остановлено. Прерванное копирование отменено, больше ничего не изменено."}
+            << false;
+    }
+
+    // Before the commit the file is byte for byte as it was and the box's
+    // message says nothing was changed; at the commit, or once an undo has
+    // begun to write, the work ends as made and says so as usual.
+    void aStopPutsTheChangeBackOrLetsItEndAsMade()
+    {
+        QFETCH(QString, work);
+        QFETCH(int, heldAt);
+        QFETCH(int, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, made);
+        Bytes before = SixtyBlocks();
+        Bytes after = before;
+        for (int i = 0; i < 30; ++i)
+            after = WithBlockCopied(after, 200 + i, 230 + i);
+        std::vector<std::string> historyBefore;
+        std::vector<std::string> historyAfter{"window 200 230 --count 30"};
+        WriteFile("Anim.idx", before);
+        if (work == QStringLiteral("undo")) {
+            const MessageRecorder quiet;
+            CopyRange("200", "230", 30);
+            std::swap(before, after);
+            historyBefore = historyAfter;
+            historyAfter.clear();
+        } else if (work == QStringLiteral("recovery")) {
+            // A copy onto 203 cut off once it had begun to write.
+            before = EmptyIndex(5);
+            SetFirstField(before, 201, 3, 17);
+            WriteFile("Anim.idx", before);
+            {
+                TFileStream file("Anim.idx");
+                JournalWriter journal(file, {{BlockOffset(203), BlockSize, BlockOffset(201)}}, "window");
+                journal.Append(before.data() + BlockOffset(203), 1);
+                journal.Commit({BlockDigest(before.data() + BlockOffset(201))});
+            }
+            Bytes torn = before;
+            std::copy(torn.begin() + BlockOffset(201), torn.begin() + BlockOffset(201) + 100,
+                      torn.begin() + BlockOffset(203));
+            WriteFile("Anim.idx", torn);
+        }
+        bool fileSynced = false;  // on the work's thread
+        // An undo is held only once its question is answered.
+        const int questions = work == QStringLiteral("undo") ? 1 : 0;
+        std::optional<Watcher> watcher;
+        HeldCall held([&](SystemCall call, const sysfile::CallDetails& details) {
+            const bool index = EndsWith(details.file, "Anim.idx") && watcher->closed >= questions;
+            if (index && call == SystemCall::Sync)
+                fileSynced = true;
+            switch (heldAt) {
+            case 0:
+                return index && call == SystemCall::Read;
+            case 1:
+                return index && (call == SystemCall::Write || call == SystemCall::Copy);
+            default:
+                return fileSynced && EndsWith(details.file, "Anim.idx-history") && call == SystemCall::Write;
+            }
+        });
+        watcher.emplace(static_cast<Answer>(answer), [&] { return held.Reached(); }, [&] { held.Release(); });
+        if (work == QStringLiteral("range")) {
+            TApplication::RunHandler([] { CopyRange("200", "230", 30); });
+        } else if (work == QStringLiteral("undo")) {
+            form->UndoItemClick();
+        } else {
+            form->SEdit->setText(QStringLiteral("201"));
+            form->DEdit->setText(QStringLiteral("203"));
+            QTest::keyClick(form->Button2, Qt::Key_Return);
+        }
+        QVERIFY(!QApplication::activeModalWidget());
+        // An undo's question first, answered «Да».
+        QCOMPARE(watcher->seen.messages.mid(questions), messages);
+        QVERIFY(watcher->seen.boxes > 0);
+        QCOMPARE(watcher->seen.title, Title());
+        QCOMPARE(watcher->seen.button, QStringLiteral("Остановить"));
+        if (work == QStringLiteral("recovery")) {
+            QVERIFY(ReadFile("Anim.idx") == before);
+            QCOMPARE(HistoryOf("Anim.idx"), std::vector<std::string>{});
+            return;
+        }
+        QVERIFY(ReadFile("Anim.idx") == (made ? after : before));
+        QCOMPARE(HistoryOf("Anim.idx"), made ? historyAfter : historyBefore);
+    }
+
+    void aQuickCopyShowsNoBox_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("made") << "201" << "203" << "Усё!";
+        QTest::newRow("source empty") << "202" << "203" << "Исходный блок пуст!";
+        QTest::newRow("new block in use") << "203" << "201" << "Новый блок используется!";
+    }
+
+    // With a delay no quick copy reaches, only the single copy's own
+    // message comes.
+    void aQuickCopyShowsNoBox()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, shown);
+        WorkProgress::SetDelay(std::chrono::minutes(1));
+        Bytes file = EmptyIndex(5);
+        SetFirstField(file, 201, 3, 17);
+        if (source == QStringLiteral("203"))
+            SetFirstField(file, 203, 0, 9);
+        WriteFile("Anim.idx", file);
+        form->SEdit->setText(source);
+        form->DEdit->setText(target);
+        Watcher watcher(Answer::Wait, [] { return false; }, [] {});
+        QTest::keyClick(form->Button2, Qt::Key_Return);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(watcher.seen.messages, QStringList{shown});
+        QCOMPARE(watcher.seen.boxes, 0);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    TApplication application(argc, argv);
+    ProgressBoxTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ProgressBoxTest.moc"
