@@ -26,7 +26,7 @@ class ProgressBox : public QDialog {
 public:
     ProgressBox(const QString& title, WorkProgress& progress) : QDialog(QApplication::activeWindow()), progress_(progress)
     {
-        setWindowTitle(title);
+        setWindowTitle(QString::fromStdString(WorkProgress::BoxTitle(title.toStdString())));
         setWindowModality(Qt::ApplicationModal);
         auto* layout = new QVBoxLayout(this);
         stage_ = new QLabel(this);
@@ -36,7 +36,9 @@ public:
         bar_->setTextVisible(false);
         stop_ = new QPushButton(QString::fromUtf8(WorkProgress::StopText), this);
         stop_->setObjectName(QStringLiteral("stop"));
-        stop_->setDefault(true);
+        // Not the default: an Enter pressed while the window worked stops
+        // nothing.
+        stop_->setAutoDefault(false);
         layout->addWidget(stage_);
         layout->addWidget(bar_);
         layout->addWidget(stop_, 0, Qt::AlignRight);

@@ -107,6 +107,11 @@ void WorkProgress::Told(const ProgressStage& stage, std::int64_t done, std::int6
         previousProgress_(stage, done, total);
 }
 
+std::string WorkProgress::BoxTitle(const std::string& title)
+{
+    return title + " — ход работы";
+}
+
 bool WorkProgress::BoxDue() const
 {
     return !talking_ && Now() - quietSince_ >= delay;

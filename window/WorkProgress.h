@@ -58,6 +58,10 @@ public:
     std::optional<std::string> Run(const std::function<void()>& work,
                                    const std::function<void(const std::function<void()>&)>& run);
 
+    /// The box's title, after the program's: set apart from the work's own
+    /// messages, which carry the program's title alone.
+    static std::string BoxTitle(const std::string& title);
+
     /// The button's text.
     static constexpr const char* StopText = "Остановить";
 

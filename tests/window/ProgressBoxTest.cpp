@@ -95,7 +95,7 @@ struct Seen {
     int boxes = 0;  // times a progress box was seen up
 };
 
-enum class Answer { Click, Escape, Wait };
+enum class Answer { Click, Escape, Enter, Wait };
 
 // Watches from the event loop; answers the progress box with `answer` once
 // `ready` says so (the work held where the test wants it), then calls
@@ -141,6 +141,8 @@ private:
             QTest::mouseClick(stop, Qt::LeftButton);
         else if (answer_ == Answer::Escape)
             QTest::keyClick(modal, Qt::Key_Escape);
+        else if (answer_ == Answer::Enter)
+            QTest::keyClick(modal, Qt::Key_Return);
         answered_();
     }
 
@@ -242,6 +244,7 @@ private slots:
         QTest::newRow("range, writing, Esc") << "range" << 1 << int(Answer::Escape) << QStringList{nothing} << false;
         QTest::newRow("range, at the commit") << "range" << 2 << int(Answer::Click) << QStringList{"Усё!"} << true;
         QTest::newRow("range, not stopped") << "range" << 1 << int(Answer::Wait) << QStringList{"Усё!"} << true;
+        QTest::newRow("range, Enter stops nothing") << "range" << 1 << int(Answer::Enter) << QStringList{"Усё!"} << true;
         QTest::newRow("undo, checking") << "undo" << 0 << int(Answer::Click) << QStringList{nothing} << false;
         QTest::newRow("undo, writing: the undo ends as made")
             << "undo" << 1 << int(Answer::Click) << QStringList{"Усё!"} << true;
@@ -323,7 +326,7 @@ private slots:
         // An undo's question first, answered «Да».
         QCOMPARE(watcher->seen.messages.mid(questions), messages);
         QVERIFY(watcher->seen.boxes > 0);
-        QCOMPARE(watcher->seen.title, Title());
+        QCOMPARE(watcher->seen.title, Title() + QStringLiteral(" — ход работы"));
         QCOMPARE(watcher->seen.button, QStringLiteral("Остановить"));
         if (work == QStringLiteral("recovery")) {
             QVERIFY(ReadFile("Anim.idx") == before);
