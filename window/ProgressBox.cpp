@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <optional>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -56,10 +56,10 @@ public:
     void Draw()
     {
         stage_->setText(QString::fromStdString(progress_.Text()));
-        const auto thousandths = progress_.Thousandths();
+        const int thousandths = progress_.Thousandths();
         // Busy, with no figure yet.
-        bar_->setMaximum(thousandths ? 1000 : 0);
-        bar_->setValue(thousandths.value_or(0));
+        bar_->setMaximum(thousandths >= 0 ? 1000 : 0);
+        bar_->setValue(std::max(thousandths, 0));
         stop_->setEnabled(!progress_.Stopping());
     }
 
@@ -76,7 +76,7 @@ void RunShowingProgress(const QString& title, const std::function<void()>& work,
                         const std::function<void(const std::function<void()>&)>& run)
 {
     WorkProgress progress;
-    std::optional<std::string> said;
+    std::string said;
     {
         ProgressBox box(title, progress);
         bool ended = false;
@@ -117,6 +117,6 @@ void RunShowingProgress(const QString& title, const std::function<void()>& work,
             },
             run);
     }
-    if (said)
-        ShowMessageWindow(title, QString::fromUtf8(said->c_str()));
+    if (!said.empty())
+        ShowMessageWindow(title, QString::fromStdString(said));
 }

@@ -47,27 +47,14 @@ void WorkProgress::SetDelay(Clock::duration wait)
     delay = wait.count();
 }
 
-template <class Show>
-auto WorkProgress::Talking(const Show& show)
+void WorkProgress::Talking(bool up)
 {
     // The box goes while the work's own message is up, and comes back only
-    // once the work has run on for the delay again.
-    class Up {
-    public:
-        explicit Up(WorkProgress& progress) : progress_(progress) { progress_.talking_ = true; }
-        ~Up()
-        {
-            progress_.quietSince_ = Now();
-            progress_.talking_ = false;
-        }
-        Up(const Up&) = delete;
-        Up& operator=(const Up&) = delete;
-
-    private:
-        WorkProgress& progress_;
-    };
-    const Up up(*this);
-    return show();
+    // once the work has run on for the delay again. A message that fails
+    // ends the work: the box is not wanted again then.
+    if (!up)
+        quietSince_ = Now();
+    talking_ = up;
 }
 
 WorkProgress::WorkProgress()
@@ -76,7 +63,11 @@ WorkProgress::WorkProgress()
       previousMessage_(SetMessagePresenter({})), quietSince_(Now())
 {
     if (previousMessage_)
-        SetMessagePresenter([this](const std::string& text) { Talking([&] { previousMessage_(text); }); });
+        SetMessagePresenter([this](const std::string& text) {
+            Talking(true);
+            previousMessage_(text);
+            Talking(false);
+        });
     previousNotice_ = SetNoticePresenter([this](const std::string& text) {
         noticed_ = true;
         if (previousNotice_)
@@ -84,8 +75,12 @@ WorkProgress::WorkProgress()
         else
             ShowMessage(text);
     });
-    previousQuestion_ = SetQuestionPresenter(
-        [this](const std::string& text) { return Talking([&] { return previousQuestion_ && previousQuestion_(text); }); });
+    previousQuestion_ = SetQuestionPresenter([this](const std::string& text) {
+        Talking(true);
+        const bool yes = previousQuestion_ && previousQuestion_(text);
+        Talking(false);
+        return yes;
+    });
 }
 
 WorkProgress::~WorkProgress()
@@ -124,15 +119,24 @@ std::string WorkProgress::Text() const
     const char* stage = stage_;
     if (!stage)
         return WorkingText;
-    return std::string(StageText(stage)) + " (" + std::to_string(number_) + "/" + std::to_string(of_) +
-           "): " + std::to_string(done_) + " из " + std::to_string(total_) + " блоков";
+    // Appended in place: the small Windows programs carry little code.
+    std::string text = StageText(stage);
+    const auto add = [&text](const char* before, std::int64_t figure) {
+        text += before;
+        text += std::to_string(static_cast<long long>(figure));
+    };
+    add(" (", number_);
+    add("/", of_);
+    add("): ", done_);
+    add(" из ", total_);
+    return text + " блоков";
 }
 
-std::optional<int> WorkProgress::Thousandths() const
+int WorkProgress::Thousandths() const
 {
     const std::int64_t total = total_;
     if (!stage_ || total <= 0)
-        return std::nullopt;
+        return -1;
     return static_cast<int>(done_ * 1000 / total);
 }
 
@@ -146,8 +150,8 @@ bool WorkProgress::Stopping() const
     return request_.Asked();
 }
 
-std::optional<std::string> WorkProgress::Run(const std::function<void()>& work,
-                                             const std::function<void(const std::function<void()>&)>& run)
+std::string WorkProgress::Run(const std::function<void()>& work,
+                              const std::function<void(const std::function<void()>&)>& run)
 {
     try {
         run(work);
@@ -156,5 +160,5 @@ std::optional<std::string> WorkProgress::Run(const std::function<void()>& work,
             throw;
         return noticed_ ? StoppedAfterNoticeText : StoppedText;
     }
-    return std::nullopt;
+    return {};
 }

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 /// What the window shows of its work while it runs, the same for every
@@ -43,8 +42,8 @@ public:
     /// runs; once a stop is asked, that it stops.
     std::string Text() const;
 
-    /// How far the stage has come, in thousandths; none while not known.
-    std::optional<int> Thousandths() const;
+    /// How far the stage has come, in thousandths; -1 while not known.
+    int Thousandths() const;
 
     /// The button «Остановить»: asks the work to stop. Asked once; the
     /// button is greyed after (Stopping).
@@ -54,8 +53,8 @@ public:
     /// Runs `work` through `run`, which runs it on the work's own thread
     /// and returns at its end, throwing its error. A stop that ended it is
     /// no error: the words that say what became of the file come back, to
-    /// be shown once the box is gone. Any other error leaves.
-    std::optional<std::string> Run(const std::function<void()>& work,
+    /// be shown once the box is gone (none, else). Any other error leaves.
+    std::string Run(const std::function<void()>& work,
                                    const std::function<void(const std::function<void()>&)>& run);
 
     /// The box's title, after the program's: set apart from the work's own
@@ -67,9 +66,8 @@ public:
 
 private:
     void Told(const ProgressStage& stage, std::int64_t done, std::int64_t total);
-    // Marks a message or question of the work as up while `show` runs.
-    template <class Show>
-    auto Talking(const Show& show);
+    // Marks a message or question of the work as up, or answered.
+    void Talking(bool up);
 
     InterruptRequest request_;
     ProgressPresenter previousProgress_;

@@ -9,6 +9,7 @@
 #include "index/CopyRange.h"
 #include "index/history/JournalWriter.h"
 #include "platform/FileStream.h"
+#include "tests/support/HeldCall.h"
 #include "tests/support/IndexFixture.h"
 #include "window/Application.h"
 #include "window/Unit1.h"
@@ -30,60 +31,6 @@
 namespace {
 
 using sysfile::SystemCall;
-
-// Blocks 200 to 259: 200 to 229 in use, the rest empty.
-Bytes SixtyBlocks()
-{
-    Bytes file = EmptyIndex(60);
-    for (int number = 200; number < 230; ++number)
-        SetFirstField(file, number, 0, number);
-    return file;
-}
-
-bool EndsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// Holds the work at the first call that `at` picks until the box has been
-// answered, a minute bounding a hang.
-class HeldCall {
-public:
-    explicit HeldCall(std::function<bool(SystemCall, const sysfile::CallDetails&)> at)
-        : at_(std::move(at)), hook_([this](SystemCall call, const sysfile::CallDetails& details) {
-              if (!done_ && at_(call, details)) {
-                  done_ = true;
-                  std::unique_lock held(lock_);
-                  reached_ = true;
-                  released_.wait_for(held, std::chrono::minutes(1), [this] { return release_; });
-              }
-              return sysfile::InjectedFault{};
-          })
-    {
-    }
-
-    bool Reached()
-    {
-        const std::lock_guard held(lock_);
-        return reached_;
-    }
-
-    void Release()
-    {
-        const std::lock_guard held(lock_);
-        release_ = true;
-        released_.notify_one();
-    }
-
-private:
-    std::function<bool(SystemCall, const sysfile::CallDetails&)> at_;
-    bool done_ = false;  // on the work's thread only
-    std::mutex lock_;
-    std::condition_variable released_;
-    bool reached_ = false;
-    bool release_ = false;
-    FaultHookScope hook_;
-};
 
 // What the boxes of one piece of work showed: the progress box as it was
 // answered, and every message, each closed with Enter.

@@ -17,6 +17,7 @@
 #include "window/win32/CountDialog.h"
 #include "window/win32/NativeForm.h"
 #include "window/win32/PlanFileDialog.h"
+#include "window/win32/ProgressBox.h"
 #include "platform/windows/WideText.h"
 
 #include <windows.h>
@@ -151,7 +152,7 @@ void RunCommand(const std::wstring& title, const std::function<void()>& command)
 {
     ReportingErrors(title, [&] {
         const BusyCursor busy;
-        form->RunWork(command);
+        RunShowingProgress(*form, title, command);
     });
 }
 
