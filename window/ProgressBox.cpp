@@ -32,7 +32,6 @@ public:
         stage_ = new QLabel(this);
         stage_->setObjectName(QStringLiteral("stage"));
         bar_ = new QProgressBar(this);
-        bar_->setRange(0, 1000);
         bar_->setTextVisible(false);
         stop_ = new QPushButton(QString::fromUtf8(WorkProgress::StopText), this);
         stop_->setObjectName(QStringLiteral("stop"));
@@ -79,40 +78,46 @@ void RunShowingProgress(const QString& title, const std::function<void()>& work,
     std::string said;
     {
         ProgressBox box(title, progress);
-        bool ended = false;
         QTimer drawing;
         drawing.setInterval(DrawEvery);
+        bool opened = false;  // the box's loop runs, or is about to
         QObject::connect(&drawing, &QTimer::timeout, &box, [&] {
             if (!progress.BoxDue()) {
-                // A message of the work is up: the box waits below it.
+                // A message of the work is up: the box goes meanwhile.
                 box.done(0);
                 return;
             }
             box.Draw();
-            if (ended || box.isVisible())
+            if (opened)
                 return;
-            // Its own loop, the only one that takes input meanwhile: the
-            // window's waits for the work with input held back.
-            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-            box.exec();
-            QGuiApplication::restoreOverrideCursor();
+            opened = true;
+            // Its own loop, the only one that takes input meanwhile (the
+            // window's waits for the work with input held back), run once
+            // this timer's call is over: a timer is not called again while
+            // its call runs, and the box is drawn by it all along.
+            QMetaObject::invokeMethod(&box, [&] {
+                QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+                box.exec();
+                QGuiApplication::restoreOverrideCursor();
+                opened = false;
+            }, Qt::QueuedConnection);
         });
         drawing.start();
         said = progress.Run(
             [&] {
                 // Told to the window's thread before the work's end is:
-                // the box goes first.
+                // the box goes first, for good.
                 struct Ending {
                     ProgressBox& box;
-                    bool& ended;
+                    QTimer& drawing;
                     ~Ending()
                     {
-                        QMetaObject::invokeMethod(&box, [shown = &box, over = &ended] {
-                            *over = true;
+                        QMetaObject::invokeMethod(&box, [shown = &box, timer = &drawing] {
+                            timer->stop();
                             shown->done(0);
                         }, Qt::QueuedConnection);
                     }
-                } ending{box, ended};
+                } ending{box, drawing};
                 work();
             },
             run);

@@ -40,7 +40,19 @@ struct Seen {
     QString stage;
     QStringList messages;
     int boxes = 0;  // times a progress box was seen up
+    int overTheBox = 0;  // messages that the box stayed up under
 };
+
+// The progress box, when it is up.
+QWidget* ProgressBoxUp()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() &&
+            widget->findChild<QPushButton*>(QStringLiteral("stop"), Qt::FindDirectChildrenOnly))
+            return widget;
+    }
+    return nullptr;
+}
 
 enum class Answer { Click, Escape, Enter, Wait };
 
@@ -66,6 +78,13 @@ private:
         if (!modal || !modal->isVisible())
             return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            // The progress box goes while the work's message is up; a
+            // generous bound keeps a box that stays from hanging the test.
+            if (ProgressBoxUp() && ++pollsUnder_ < 250)
+                return;
+            if (ProgressBoxUp())
+                ++seen.overTheBox;
+            pollsUnder_ = 0;
             seen.messages.append(box->text().remove(QChar(0x200B)));
             QTest::keyClick(box, Qt::Key_Return);
             ++closed;
@@ -98,6 +117,7 @@ private:
     std::function<void()> answered_;
     bool counted_ = false;
     bool answeredOnce_ = false;
+    int pollsUnder_ = 0;
     QTimer timer_;
 };
 
@@ -143,7 +163,8 @@ private slots:
         QTest::newRow("no figure yet") << QByteArray() << 0 << 0 << "Идёт работа…";
     }
 
-    // The work tells one figure and waits until the box has drawn it.
+    // The work tells a first figure, waits for the box, then tells the
+    // row's and waits until the box has drawn it.
     void theBoxTellsTheStageAndHowFar()
     {
         QFETCH(QByteArray, stage);
@@ -153,6 +174,7 @@ private slots:
         std::mutex lock;
         std::condition_variable drawn;
         bool seenDrawn = false;
+        bool boxUp = false;
         QString last;
         QTimer look;
         connect(&look, &QTimer::timeout, [&] {
@@ -161,6 +183,11 @@ private slots:
             if (!label || !modal->isVisible())
                 return;
             last = label->text();
+            {
+                const std::lock_guard held(lock);
+                boxUp = true;
+                drawn.notify_one();
+            }
             if (last != shown)
                 return;
             const std::lock_guard held(lock);
@@ -169,9 +196,16 @@ private slots:
         });
         look.start(20);
         TApplication::RunHandler([&] {
-            if (!stage.isEmpty())
-                ShowProgress({stage.constData(), number, of}, 300, 1000);
             std::unique_lock held(lock);
+            if (!stage.isEmpty()) {
+                held.unlock();
+                ShowProgress({"checking", 1, 1}, 1, 1000);
+                held.lock();
+                drawn.wait_for(held, std::chrono::minutes(1), [&] { return boxUp; });
+                held.unlock();
+                ShowProgress({stage.constData(), number, of}, 300, 1000);
+                held.lock();
+            }
             drawn.wait_for(held, std::chrono::minutes(1), [&] { return seenDrawn; });
         });
         QCOMPARE(last, shown);
@@ -273,6 +307,7 @@ private slots:
         // An undo's question first, answered «Да».
         QCOMPARE(watcher->seen.messages.mid(questions), messages);
         QVERIFY(watcher->seen.boxes > 0);
+        QCOMPARE(watcher->seen.overTheBox, 0);
         QCOMPARE(watcher->seen.title, Title() + QStringLiteral(" — ход работы"));
         QCOMPARE(watcher->seen.button, QStringLiteral("Остановить"));
         if (work == QStringLiteral("recovery")) {
