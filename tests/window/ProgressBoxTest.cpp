@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -157,10 +158,12 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<int>("of");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("checking") << QByteArray("checking") << 1 << 2 << "Проверка (1/2): 300 из 1000 блоков";
-        QTest::newRow("copying") << QByteArray("copying") << 2 << 2 << "Копирование (2/2): 300 из 1000 блоков";
-        QTest::newRow("undoing") << QByteArray("undoing") << 1 << 1 << "Отмена изменения (1/1): 300 из 1000 блоков";
-        QTest::newRow("no figure yet") << QByteArray() << 0 << 0 << "Идёт работа…";
+        QTest::addColumn<int>("bar");  // its value of its maximum; none: busy
+        QTest::newRow("checking") << QByteArray("checking") << 1 << 2 << "Проверка (1/2): 300 из 1000 блоков" << 300;
+        QTest::newRow("copying") << QByteArray("copying") << 2 << 2 << "Копирование (2/2): 300 из 1000 блоков" << 300;
+        QTest::newRow("undoing") << QByteArray("undoing") << 1 << 1 << "Отмена изменения (1/1): 300 из 1000 блоков"
+                                 << 300;
+        QTest::newRow("no figure yet") << QByteArray() << 0 << 0 << "Идёт работа…" << -1;
     }
 
     // The work tells a first figure, waits for the box, then tells the
@@ -171,11 +174,13 @@ private slots:
         QFETCH(int, number);
         QFETCH(int, of);
         QFETCH(QString, shown);
+        QFETCH(int, bar);
         std::mutex lock;
         std::condition_variable drawn;
         bool seenDrawn = false;
         bool boxUp = false;
         QString last;
+        int lastBar = -2;
         QTimer look;
         connect(&look, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -183,6 +188,8 @@ private slots:
             if (!label || !modal->isVisible())
                 return;
             last = label->text();
+            const auto* progress = modal->findChild<QProgressBar*>();
+            lastBar = progress->maximum() == 0 ? -1 : progress->value() * 1000 / progress->maximum();
             {
                 const std::lock_guard held(lock);
                 boxUp = true;
@@ -209,6 +216,7 @@ private slots:
             drawn.wait_for(held, std::chrono::minutes(1), [&] { return seenDrawn; });
         });
         QCOMPARE(last, shown);
+        QCOMPARE(lastBar, bar);
         QVERIFY(!QApplication::activeModalWidget());
     }
 
