@@ -61,6 +61,8 @@ private:
     ITaskbarList3* list_ = nullptr;
 };
 
+// The box, made hidden beside the form's work: its timer, served by the
+// form's work loop, shows it once due, draws it and takes its input.
 class Box {
 public:
     Box(NativeForm& form, const std::wstring& title, WorkProgress& progress) : form_(form), progress_(progress)
