@@ -15,6 +15,8 @@
 #include "window/Unit1.h"
 #include "window/WorkProgress.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,6 +41,7 @@ struct Seen {
     QString title;
     QString button;
     QString stage;
+    Qt::CursorShape cursor = Qt::BlankCursor;  // the cursor over the box
     QStringList messages;
     int boxes = 0;  // times a progress box was seen up
     int overTheBox = 0;  // messages that the box stayed up under
@@ -104,6 +107,7 @@ private:
         seen.title = modal->windowTitle();
         seen.button = stop->text();
         seen.stage = modal->findChild<QLabel*>(QStringLiteral("stage"))->text();
+        seen.cursor = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor;
         if (answer_ == Answer::Click)
             QTest::mouseClick(stop, Qt::LeftButton);
         else if (answer_ == Answer::Escape)
@@ -316,6 +320,8 @@ private slots:
         QCOMPARE(watcher->seen.messages.mid(questions), messages);
         QVERIFY(watcher->seen.boxes > 0);
         QCOMPARE(watcher->seen.overTheBox, 0);
+        // The arrow over the box, the busy cursor over the window.
+        QCOMPARE(watcher->seen.cursor, Qt::ArrowCursor);
         QCOMPARE(watcher->seen.title, Title() + QStringLiteral(" — ход работы"));
         QCOMPARE(watcher->seen.button, QStringLiteral("Остановить"));
         if (work == QStringLiteral("recovery")) {
