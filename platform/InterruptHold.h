@@ -54,8 +54,31 @@ public:
     InterruptRollback& operator=(const InterruptRollback&) = delete;
 };
 
+/// A request to stop that the program makes itself, while its work runs on
+/// another thread (a window's stop button): once asked, the work meets it
+/// at its points as it meets a request that a watch noted, without a watch
+/// or a signal: outside a hold it stops there; inside one, while a rollback
+/// lives, it stops the work, which is then put back; else it waits for the
+/// hold's end, and the work ends as made. Asking changes nothing of how
+/// the process answers a signal. One lives at a time, for one piece of
+/// work.
+class InterruptRequest {
+public:
+    InterruptRequest();
+    ~InterruptRequest();
+    InterruptRequest(const InterruptRequest&) = delete;
+    InterruptRequest& operator=(const InterruptRequest&) = delete;
+
+    /// Asks the work to stop; may be called on any thread.
+    void Ask();
+
+    /// Whether it was asked; may be asked on any thread.
+    bool Asked() const;
+};
+
 /// A point where long work may stop: outside every hold, a request that a
-/// watch noted stops it; inside one, while an InterruptRollback lives, one
-/// that a watch noted before the hold, or would note, does.
+/// watch noted, or an InterruptRequest asked, stops it; inside one, while
+/// an InterruptRollback lives, one that a watch noted before the hold, or
+/// would note, or a request asked, does.
 /// @throws EInterrupted
 void InterruptionPoint();

@@ -3,6 +3,7 @@
 #include "platform/ApplicationTitle.h"
 #include "platform/Exception.h"
 #include "window/MessageWindows.h"
+#include "window/ProgressBox.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -160,7 +161,7 @@ void TApplication::RunHandler(std::function<void()> handler)
     try {
         const AtWork working;
         const BusyCursor busy;
-        RunOnAThreadOfItsOwn(handler);
+        RunShowingProgress(title, handler, RunOnAThreadOfItsOwn);
     } catch (const Exception& error) {
         ShowErrorBox(title, QString::fromStdString(ErrorBoxText(error)));
     } catch (const std::exception& error) {

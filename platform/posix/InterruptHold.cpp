@@ -5,7 +5,7 @@
 
 #include "platform/InterruptHold.h"
 
-#include "platform/Exception.h"
+#include "platform/InterruptSystem.h"
 
 #include <atomic>
 #include <csignal>
@@ -18,7 +18,6 @@ namespace {
 constexpr int HeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 int depth = 0;
-int rollbacks = 0;  // InterruptRollbacks living
 bool watching = false;
 // Every held signal that came, a bit each. A handler may touch nothing but
 // a lock-free atomic, and runs on whichever thread the signal lands.
@@ -135,22 +134,19 @@ void InterruptWatch::EndAsRequested()
     _exit(128 + signal);
 }
 
-InterruptRollback::InterruptRollback()
+bool interrupt_system::Holding()
 {
-    ++rollbacks;
+    return depth > 0;
 }
 
-InterruptRollback::~InterruptRollback()
+bool interrupt_system::Noted()
 {
-    --rollbacks;
+    return noted != 0;
 }
 
-void InterruptionPoint()
+bool interrupt_system::WatchedDuringHold()
 {
-    // Inside a hold a signal that came waits in `pending`: the watch notes
-    // it once the hold ends. One the watch noted before the hold was taken
-    // stops a rollback's work as well: it came before the work began.
-    const bool requested = depth == 0 ? noted != 0 : rollbacks > 0 && watching && (pending != 0 || noted != 0);
-    if (requested)
-        throw EInterrupted();
+    // A signal that came waits in `pending`: the watch notes it once the
+    // hold ends.
+    return watching && (pending != 0 || noted != 0);
 }

@@ -9,7 +9,7 @@
 
 #include "platform/InterruptHold.h"
 
-#include "platform/Exception.h"
+#include "platform/InterruptSystem.h"
 
 #include <windows.h>
 
@@ -18,7 +18,6 @@
 namespace {
 
 int depth = 0;
-int rollbacks = 0;  // InterruptRollbacks living
 std::atomic<bool> holding{false};
 std::atomic<bool> interrupted{false};
 std::atomic<DWORD> heldEvent{0};  // the event that came during the hold
@@ -121,23 +120,20 @@ void InterruptWatch::EndAsRequested()
     ExitProcess(ControlExit);
 }
 
-InterruptRollback::InterruptRollback()
+bool interrupt_system::Holding()
 {
-    ++rollbacks;
+    return depth > 0;
 }
 
-InterruptRollback::~InterruptRollback()
+bool interrupt_system::Noted()
 {
-    --rollbacks;
+    return noted != 0;
 }
 
-void InterruptionPoint()
+bool interrupt_system::WatchedDuringHold()
 {
-    // Inside a hold an event that came waits in the handler's thread: the
-    // watch notes it once the hold ends (a closing console ends the
-    // process then, the work put back). One the watch noted before the
-    // hold was taken stops a rollback's work as well.
-    const bool requested = depth == 0 ? noted != 0 : rollbacks > 0 && watching && (interrupted || noted != 0);
-    if (requested)
-        throw EInterrupted();
+    // An event that came waits in the handler's thread: the watch notes it
+    // once the hold ends (a closing console ends the process then, the work
+    // put back).
+    return watching && (interrupted || noted != 0);
 }

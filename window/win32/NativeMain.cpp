@@ -17,6 +17,7 @@
 #include "window/win32/CountDialog.h"
 #include "window/win32/NativeForm.h"
 #include "window/win32/PlanFileDialog.h"
+#include "window/win32/ProgressBox.h"
 #include "platform/windows/WideText.h"
 
 #include <windows.h>
@@ -133,7 +134,7 @@ void ReportingErrors(const std::wstring& title, const std::function<void()>& com
 // meanwhile.
 void RunCommand(const std::wstring& title, const std::function<void()>& command)
 {
-    ReportingErrors(title, [&] { form->RunWork(command); });
+    ReportingErrors(title, [&] { RunShowingProgress(*form, title, command); });
 }
 
 } // namespace
