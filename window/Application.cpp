@@ -158,8 +158,10 @@ void TApplication::RunHandler(std::function<void()> handler)
         return;
     }
     const QString title = static_cast<TApplication*>(instance())->Title();
+    // The error box is the work's last word, as its messages are: what was
+    // put off waits until it is answered.
+    const AtWork working;
     try {
-        const AtWork working;
         const BusyCursor busy;
         RunShowingProgress(title, handler, RunOnAThreadOfItsOwn);
     } catch (const Exception& error) {

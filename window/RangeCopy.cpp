@@ -15,7 +15,10 @@ std::string RangeCountQuestionText(std::int32_t most)
 
 std::string TooManyBlocksText(std::int32_t most)
 {
-    const std::string atMost = "Не больше " + std::to_string(most) + " блоков";
+    // "больше одного блока", "больше двух блоков": one, twenty-one and so
+    // on take the singular, eleven the plural.
+    const bool singular = most % 10 == 1 && most % 100 != 11;
+    const std::string atMost = "Не больше " + std::to_string(most) + (singular ? " блока" : " блоков");
     if (most == MostRangeBlocks)
         return atMost + ": больше одно копирование не берёт.";
     return atMost + ": дальше конец файла.";

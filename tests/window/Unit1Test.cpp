@@ -479,19 +479,24 @@ private slots:
     void aDroppedPlanWaitsForTheWorkAtWork_data()
     {
         QTest::addColumn<bool>("closed");
-        QTest::newRow("then offered") << false;
-        QTest::newRow("not offered once the window is closed during the work") << true;
+        QTest::addColumn<QString>("source");
+        QTest::newRow("then offered") << false << QStringLiteral("201");
+        QTest::newRow("not offered once the window is closed during the work") << true << QStringLiteral("201");
+        QTest::newRow("offered once the failed click's error box is answered") << false << QStringLiteral("abc");
     }
 
     // A plan dropped just before a click: the drop's offer, queued, waits
     // until the click's work has ended, however long it takes, rather than
     // start beside it; a drag over the window meanwhile is refused. A close
     // asked for meanwhile wins: the window closes, and nothing is offered.
-    // The click's work waits until the window has handled what was posted
-    // after the offer (a minute bounds a hang).
+    // A click whose work fails has its error box answered first. The
+    // click's work waits until the window has handled what was posted after
+    // the offer (a minute bounds a hang).
     void aDroppedPlanWaitsForTheWorkAtWork()
     {
         QFETCH(bool, closed);
+        QFETCH(QString, source);
+        const bool fails = source != QStringLiteral("201");
         WriteFile("plan.txt", Bytes{'2', '0', '1', ' ', '2', '0', '3', '\n'});
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("plan.txt")))});
@@ -536,10 +541,12 @@ private slots:
                 }
                 return sysfile::InjectedFault{};
             });
-            form->SEdit->setText(QStringLiteral("201"));
+            form->SEdit->setText(source);
             form->DEdit->setText(QStringLiteral("204"));
             QTest::keyClick(form->Button2, Qt::Key_Return);
-            QCOMPARE(watcher.texts, QStringList{QStringLiteral("Усё!")});
+            QCOMPARE(watcher.texts.size(), 1);
+            QVERIFY2(watcher.texts[0].startsWith(fails ? QStringLiteral("'abc'") : QStringLiteral("Усё!")),
+                     qPrintable(watcher.texts[0]));
             if (closed) {
                 // What the work's end posts has run once a call posted after it has.
                 QVERIFY(QTest::qWaitFor([&] { return !form->isVisible(); }, 60000));
@@ -563,7 +570,8 @@ private slots:
         }
         QVERIFY2(watcher.texts[1].startsWith(QStringLiteral("Применить план plan.txt?")), qPrintable(watcher.texts[1]));
         QCOMPARE(watcher.texts[2], QStringLiteral("Усё!"));
-        QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(WithBlockCopied(FixtureIndex(), 201, 204), 201, 203));
+        const Bytes clicked = fails ? FixtureIndex() : WithBlockCopied(FixtureIndex(), 201, 204);
+        QVERIFY(ReadFile("Anim.idx") == WithBlockCopied(clicked, 201, 203));
     }
 
     // Where no thread can be had, the work is done on the window's thread,
@@ -903,10 +911,23 @@ private slots:
         }
     }
 
+    void theRangeCountsRefusalSaysWhy_data()
+    {
+        QTest::addColumn<int>("most");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("one copy's most") << MostRangeBlocks
+                                         << QStringLiteral("Не больше 1000000 блоков: больше одно копирование не берёт.");
+        QTest::newRow("one block") << 1 << QStringLiteral("Не больше 1 блока: дальше конец файла.");
+        QTest::newRow("ending in one") << 21 << QStringLiteral("Не больше 21 блока: дальше конец файла.");
+        QTest::newRow("eleven") << 111 << QStringLiteral("Не больше 111 блоков: дальше конец файла.");
+        QTest::newRow("five") << 5 << QStringLiteral("Не больше 5 блоков: дальше конец файла.");
+    }
+
     void theRangeCountsRefusalSaysWhy()
     {
-        QCOMPARE(QString::fromStdString(TooManyBlocksText(MostRangeBlocks)),
-                 QStringLiteral("Не больше 1000000 блоков: больше одно копирование не берёт."));
+        QFETCH(int, most);
+        QFETCH(QString, said);
+        QCOMPARE(QString::fromStdString(TooManyBlocksText(most)), said);
     }
 
     void aPlanRefusedOrUnreadableChangesNothingAndSaysWhere_data()

@@ -245,7 +245,9 @@ std::optional<LRESULT> NativeForm::WorkMessage(UINT message, WPARAM wParam, LPAR
         // questions answered no.
         if (working_ && wParam) {
             ending_ = true;
-            if (callsMade_ == 0) {
+            // Done on this thread where no other could be had: it is then
+            // in one of its boxes, as this message came.
+            if (callsMade_ == 0 && workDone_) {
                 MSG sent;
                 while (MsgWaitForMultipleObjectsEx(1, &workDone_, INFINITE, QS_SENDMESSAGE, 0) != WAIT_OBJECT_0)
                     PeekMessageW(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
