@@ -47,6 +47,11 @@ bool InterruptRequest::Asked() const
     return asked;
 }
 
+bool StopAsked()
+{
+    return InterruptWatch::Requested() || asked;
+}
+
 void InterruptionPoint()
 {
     // Inside a hold a request waits for its end, unless the work can still

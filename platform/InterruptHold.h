@@ -76,6 +76,11 @@ public:
     bool Asked() const;
 };
 
+/// Whether long work has been asked to stop, by a request a watch noted or
+/// by the program's own (InterruptRequest); may be asked on any thread, by
+/// work on a thread of its own, which meets no InterruptionPoint.
+bool StopAsked();
+
 /// A point where long work may stop: outside every hold, a request that a
 /// watch noted, or an InterruptRequest asked, stops it; inside one, while
 /// an InterruptRollback lives, one that a watch noted before the hold, or

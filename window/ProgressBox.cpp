@@ -81,6 +81,7 @@ void RunShowingProgress(const QString& title, const std::function<void()>& work,
         QTimer drawing;
         drawing.setInterval(DrawEvery);
         bool opened = false;  // the box's loop runs, or is about to
+        bool ended = false;   // the work's end told: the box never opens again
         QObject::connect(&drawing, &QTimer::timeout, &box, [&] {
             if (!progress.BoxDue()) {
                 // A message of the work is up: the box goes meanwhile.
@@ -96,6 +97,10 @@ void RunShowingProgress(const QString& title, const std::function<void()>& work,
             // this timer's call is over: a timer is not called again while
             // its call runs, and the box is drawn by it all along.
             QMetaObject::invokeMethod(&box, [&] {
+                // The work's end may be told between this call's asking and
+                // its running.
+                if (ended)
+                    return;
                 QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
                 box.exec();
                 QGuiApplication::restoreOverrideCursor();
@@ -110,14 +115,16 @@ void RunShowingProgress(const QString& title, const std::function<void()>& work,
                 struct Ending {
                     ProgressBox& box;
                     QTimer& drawing;
+                    bool& ended;
                     ~Ending()
                     {
-                        QMetaObject::invokeMethod(&box, [shown = &box, timer = &drawing] {
+                        QMetaObject::invokeMethod(&box, [shown = &box, timer = &drawing, over = &ended] {
+                            *over = true;
                             timer->stop();
                             shown->done(0);
                         }, Qt::QueuedConnection);
                     }
-                } ending{box, drawing};
+                } ending{box, drawing, ended};
                 work();
             },
             run);

@@ -125,7 +125,7 @@ std::optional<PlanRefusal> CheckPlan(TFileStream& file, const std::vector<Planne
             const auto visit = [&](std::int64_t place, std::int64_t blocks, const unsigned char* bytes) {
                 if (stop || at >= firstEmptySource)
                     return false;
-                if (onSide && InterruptWatch::Requested()) {
+                if (onSide && StopAsked()) {
                     cutShort = true;
                     return false;
                 }

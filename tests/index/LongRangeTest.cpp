@@ -302,7 +302,8 @@ TEST(LongRangeCopyTest, AFailureThatOneThreadWouldNotMeetIsNoAnswer)
 // A request to stop once the sources are all read, the new ranges' read
 // under way on its thread: that read stops at its next chunk, and the check
 // with EInterrupted; of a range, and of a plan of many copies, which are
-// read one after another.
+// read one after another; a Ctrl-C that a watch notes, and the window's
+// own request alike.
 TEST(LongRangeCopyTest, ARequestToStopEndsTheReadOfTheNewRangesAtTheirNextChunk)
 {
     struct Row {
@@ -317,60 +318,72 @@ TEST(LongRangeCopyTest, ARequestToStopEndsTheReadOfTheNewRangesAtTheirNextChunk)
         {"a range", {{Source, Target, Count}}, SourceChunks},
         {"a plan", chunks, static_cast<int>(chunks.size())},
     };
-    for (const Row& row : rows) {
-        WorkingFolder folder;
-        WriteFile("Anim.idx", LongIndex());
-        // The watch takes SIGINT from this handler and, once it ends, raises
-        // the request it noted to it.
-        struct sigaction quiet {};
-        struct sigaction previous {};
-        quiet.sa_handler = [](int) {};
-        sigemptyset(&quiet.sa_mask);
-        sigaction(SIGINT, &quiet, &previous);
-        std::atomic<int> sourceReads = 0;
-        std::atomic<bool> requested = false;
-        std::atomic<int> newReadsAfter = 0;
-        std::string error;
-        {
-            const InterruptWatch watch;
-            FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
-                if (call == SystemCall::Read && details.file == "Anim.idx") {
-                    if (!InNewRange(details))
-                        ++sourceReads;
-                    else if (requested)
-                        ++newReadsAfter;
+    for (const bool byWindow : {false, true}) {
+        for (const Row& row : rows) {
+            const std::string name = std::string(row.name) + (byWindow ? ", by the window" : ", by SIGINT");
+            WorkingFolder folder;
+            WriteFile("Anim.idx", LongIndex());
+            // The watch takes SIGINT from this handler and, once it ends,
+            // raises the request it noted to it.
+            struct sigaction quiet {};
+            struct sigaction previous {};
+            quiet.sa_handler = [](int) {};
+            sigemptyset(&quiet.sa_mask);
+            sigaction(SIGINT, &quiet, &previous);
+            std::atomic<int> sourceReads = 0;
+            std::atomic<bool> requested = false;
+            std::atomic<int> newReadsAfter = 0;
+            std::string error;
+            {
+                std::optional<InterruptWatch> watch;
+                std::optional<InterruptRequest> windowsRequest;
+                if (byWindow)
+                    windowsRequest.emplace();
+                else
+                    watch.emplace();
+                FaultHookScope hook([&](SystemCall call, const sysfile::CallDetails& details) {
+                    if (call == SystemCall::Read && details.file == "Anim.idx") {
+                        if (!InNewRange(details))
+                            ++sourceReads;
+                        else if (requested)
+                            ++newReadsAfter;
+                    }
+                    return InjectedFault{};
+                });
+                // Told on the asking thread past its point of stopping:
+                // after the sources' last read, the last time before it
+                // waits for the new ranges.
+                const ProgressPresenter before =
+                    SetProgressPresenter([&](const ProgressStage&, std::int64_t, std::int64_t) {
+                        if (sourceReads == row.sourceReads && !requested) {
+                            if (byWindow)
+                                windowsRequest->Ask();
+                            else
+                                std::raise(SIGINT);
+                            requested = true;
+                        }
+                    });
+                TFileStream file("Anim.idx", TFileMode::OpenShared);
+                std::vector<std::size_t> inTargetOrder(row.copies.size());
+                std::iota(inTargetOrder.begin(), inTargetOrder.end(), std::size_t{0});
+                bool chained = false;
+                // Called on the new ranges' thread after each chunk: the
+                // first waits for the request.
+                const auto journal = [&](const unsigned char*, std::int64_t) { WaitFor(requested); };
+                try {
+                    CheckPlan(file, row.copies, inTargetOrder, journal, chained, nullptr);
+                } catch (const EInterrupted&) {
+                    error = "interrupted";
+                } catch (const Exception& raised) {
+                    error = raised.Message();
                 }
-                return InjectedFault{};
-            });
-            // Told on the asking thread past its point of stopping: after
-            // the sources' last read, the last time before it waits for the
-            // new ranges.
-            const ProgressPresenter before = SetProgressPresenter([&](const ProgressStage&, std::int64_t, std::int64_t) {
-                if (sourceReads == row.sourceReads && !requested) {
-                    std::raise(SIGINT);
-                    requested = true;
-                }
-            });
-            TFileStream file("Anim.idx", TFileMode::OpenShared);
-            std::vector<std::size_t> inTargetOrder(row.copies.size());
-            std::iota(inTargetOrder.begin(), inTargetOrder.end(), std::size_t{0});
-            bool chained = false;
-            // Called on the new ranges' thread after each chunk: the first
-            // waits for the request.
-            const auto journal = [&](const unsigned char*, std::int64_t) { WaitFor(requested); };
-            try {
-                CheckPlan(file, row.copies, inTargetOrder, journal, chained, nullptr);
-            } catch (const EInterrupted&) {
-                error = "interrupted";
-            } catch (const Exception& raised) {
-                error = raised.Message();
+                SetProgressPresenter(before);
             }
-            SetProgressPresenter(before);
+            sigaction(SIGINT, &previous, nullptr);
+            EXPECT_TRUE(requested) << name;
+            EXPECT_EQ(error, "interrupted") << name;
+            EXPECT_LE(newReadsAfter, 1) << name << ": of the new ranges' " << SourceChunks << " chunks";
         }
-        sigaction(SIGINT, &previous, nullptr);
-        EXPECT_TRUE(requested) << row.name;
-        EXPECT_EQ(error, "interrupted") << row.name;
-        EXPECT_LE(newReadsAfter, 1) << row.name << ": of the new ranges' " << SourceChunks << " chunks";
     }
 }
 #endif
