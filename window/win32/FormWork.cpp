@@ -173,16 +173,24 @@ void NativeForm::OnWindowThread(const std::function<void()>& call)
         SendMessageW(window_, RunHereMessage, 0, reinterpret_cast<LPARAM>(&call));
 }
 
-void NativeForm::DropInputMadeMeanwhile()
+bool NativeForm::DropQueuedInput()
 {
+    bool closeTyped = false;
     MSG message;
     while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
         // Alt+F4: the key's context code says Alt is down.
         if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && (message.lParam & (1 << 29)))
-            closeAsked_ = true;
+            closeTyped = true;
     }
     while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE))
         ;
+    return closeTyped;
+}
+
+void NativeForm::DropInputMadeMeanwhile()
+{
+    if (DropQueuedInput())
+        closeAsked_ = true;
 }
 
 void NativeForm::Later(std::function<void()> handler)

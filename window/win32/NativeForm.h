@@ -82,6 +82,10 @@ public:
     /// among them is kept as a close asked for.
     void DropInputMadeMeanwhile();
 
+    /// Drops the keys and clicks waiting in this thread's queue; whether an
+    /// Alt+F4 was among them.
+    static bool DropQueuedInput();
+
     /// Shows the window and runs the message loop until it is closed;
     /// returns the exit code.
     int Run();

@@ -67,15 +67,10 @@ void OnWindowThread(const std::function<void()>& call)
 // must not take them as answers to a question it had not yet asked.
 void DropInputMadeMeanwhile()
 {
-    if (form) {
+    if (form)
         form->DropInputMadeMeanwhile();
-        return;
-    }
-    MSG message;
-    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
-        ;
-    while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE))
-        ;
+    else
+        NativeForm::DropQueuedInput();
 }
 
 // OK both the default and the cancel button; the arrow cursor over it while

@@ -89,10 +89,10 @@ TEST_P(NativeProgressBoxTest, AStopPutsTheChangeBackOrLetsItEndAsMade)
     bool answered = false;
     std::wstring title;
     std::thread user([&] {
-        const ULONGLONG bound = GetTickCount64() + 60000;
+        // Looks and presses, each a fixed number of times: their count
+        // bounds a hang (about a minute each), no clock judges.
         HWND box = nullptr;
-        while (GetTickCount64() < bound &&
-               !(held.Reached() && (box = OwnBox()) && IsWindowVisible(box)))
+        for (int look = 0; look < 3000 && !(held.Reached() && (box = OwnBox()) && IsWindowVisible(box)); ++look)
             Sleep(20);
         if (!box || !IsWindowVisible(box)) {
             held.Release();
@@ -103,7 +103,7 @@ TEST_P(NativeProgressBoxTest, AStopPutsTheChangeBackOrLetsItEndAsMade)
         title = text;
         const HWND stop = FindWindowExW(box, nullptr, L"BUTTON", nullptr);
         SetForegroundWindow(box);
-        while (GetTickCount64() < bound && IsWindowEnabled(stop)) {
+        for (int press = 0; press < 300 && IsWindowEnabled(stop); ++press) {
             if (row.answer == Answer::Click) {
                 RECT at{};
                 GetWindowRect(stop, &at);
